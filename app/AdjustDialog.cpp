@@ -203,7 +203,8 @@ TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner
   } else {
     // The page as displayed: the bitmap, which the image control may exceed.
     const QImage& picture = owner_.DisplayedPicture();
-    const QSize page = picture.isNull() ? owner_.PageViewWidget()->size() * owner_.PixelRatio() : picture.size();
+    const QSize page =
+        picture.isNull() ? owner_.PageViewWidget()->size() * owner_.ZoomAndLayout().PixelRatio() : picture.size();
     SourceWidth = page.width();
     SourceHeight = page.height();
   }
@@ -439,7 +440,7 @@ void TAdjustDialog::DrawPreview(const TPreviewRequest& request) {
   if (q != 0) b = Rotate90(q * 90, b);
   Preview = b;
   // Pixel for pixel on the screen, as the page is shown.
-  PreviewView->SetPicture(Preview, owner_.PixelRatio());
+  PreviewView->SetPicture(Preview, owner_.ZoomAndLayout().PixelRatio());
   PreviewView->resize(PreviewView->PictureSize());
   PreviewView->move(0, 0);
   StatusLabel->clear();
@@ -450,7 +451,7 @@ void TAdjustDialog::DrawPreview(const TPreviewRequest& request) {
 void TAdjustDialog::OnRotate() {
   if (!Preview.isNull()) {
     Preview = Rotate90(90, Preview);
-    PreviewView->SetPicture(Preview, owner_.PixelRatio());
+    PreviewView->SetPicture(Preview, owner_.ZoomAndLayout().PixelRatio());
     PreviewView->resize(PreviewView->PictureSize());
     PreviewPanMinLeft = PreviewArea->width() - PreviewView->width();
     PreviewPanMinTop = PreviewArea->height() - PreviewView->height();

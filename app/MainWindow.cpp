@@ -89,7 +89,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   connect(
       PageView, &TPageView::RatioChanged, this,
       [this] {
-        if (PageShown && !qFuzzyCompare(PageView->Ratio(), PixelRatio())) {
+        if (PageShown && !qFuzzyCompare(PageView->Ratio(), zoomLayout_->PixelRatio())) {
           FitPageBudgetToScreen();
           RenderCurrentPage();
         }
@@ -104,10 +104,10 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
     // The current page's picture arrived: the crop tool and the copies take it.
     if (page != CurrentPage || pictureExact_) return;
     if (OnePageFromQueue()) {
-      if (pixels != onePagePixels_ || rotation != 0 || ViewQuarterTurns != 0) return;
+      if (pixels != onePagePixels_ || rotation != 0 || zoomLayout_->QuarterTurns() != 0) return;
       ShowOnePageFromQueue();
     } else {
-      if (!LayoutShown() || pixels != LayoutView->PagePixels(CurrentPage)) return;
+      if (!zoomLayout_->LayoutShown() || pixels != LayoutView->PagePixels(CurrentPage)) return;
       ShowPageFromQueue();
     }
     StoreCleanPage();
@@ -173,8 +173,8 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   ProductName = QStringLiteral("Velomira");
   PageCount = 0;
   DocumentFileName.clear();
-  DisplayDpi = 96;
-  zoom_.SetFitMode(TFitMode::FitPage);
+  zoomLayout_->SetDpi(96);
+  zoomLayout_->Zoom().SetFitMode(TFitMode::FitPage);
   if (startup_) PdfApi = startup_->TakeEngine();
   if (!PdfApi) PdfApi = std::make_unique<TOrvantaPDFLibrary1111>();
   PageArea->hide();
@@ -296,16 +296,16 @@ void TMainWindow::BuildMenuBar() {
   view->addAction(fullScreenAction_);
   FullScreenItem = fullScreenAction_;
   ReloadItem = AddCommand(view, tr("&Reload"), K(Qt::Key_F5), &TMainWindow::ReloadDocument);
-  AddCommand(view, tr("Zoom &In"), K(Qt::Key_Insert), &TMainWindow::ZoomIn);
-  AddCommand(view, tr("Zoom &Out"), K(Qt::Key_Delete), &TMainWindow::ZoomOut);
-  AddCommand(view, tr("Zoom &To..."), K(Qt::CTRL | Qt::Key_T), &TMainWindow::ZoomTo);
-  AddCommand(view, tr("&Actual Size"), K(), &TMainWindow::ActualSize);
-  AddCommand(view, tr("Fit &Page"), K(), &TMainWindow::FitPage);
-  AddCommand(view, tr("Fit &Width"), K(), &TMainWindow::FitWidth);
+  AddCommand(view, tr("Zoom &In"), K(Qt::Key_Insert), [this] { zoomLayout_->ZoomIn(); });
+  AddCommand(view, tr("Zoom &Out"), K(Qt::Key_Delete), [this] { zoomLayout_->ZoomOut(); });
+  AddCommand(view, tr("Zoom &To..."), K(Qt::CTRL | Qt::Key_T), [this] { zoomLayout_->ZoomTo(); });
+  AddCommand(view, tr("&Actual Size"), K(), [this] { zoomLayout_->ActualSize(); });
+  AddCommand(view, tr("Fit &Page"), K(), [this] { zoomLayout_->FitPage(); });
+  AddCommand(view, tr("Fit &Width"), K(), [this] { zoomLayout_->FitWidth(); });
   connect(view->addAction(tr("Rotate &Clockwise")), &QAction::triggered, this,
-          [this] { RotateDisplayedPage(270); });
+          [this] { zoomLayout_->RotateDisplayedPage(270); });
   connect(view->addAction(tr("Rotate Counterclosewise")), &QAction::triggered, this,
-          [this] { RotateDisplayedPage(90); });
+          [this] { zoomLayout_->RotateDisplayedPage(90); });
   view->addSeparator();
   // Its shortcut is the user's (FindKey).
   FindItem = AddCommand(view, tr("Fin&d..."), K(), [this] { navigation_->Find(); });
@@ -322,13 +322,14 @@ void TMainWindow::BuildMenuBar() {
     PageLayoutItems[i] = layouts->addAction(layoutNames[i]);
     PageLayoutItems[i]->setCheckable(true);
     layoutGroup->addAction(PageLayoutItems[i]);
-    connect(PageLayoutItems[i].data(), &QAction::triggered, this, [this, i] { SetPageLayout(i, Settings.FirstPageAlone); });
+    connect(PageLayoutItems[i].data(), &QAction::triggered, this,
+            [this, i] { zoomLayout_->SetPageLayout(i, Settings.FirstPageAlone); });
   }
   layouts->addSeparator();
   FirstPageAloneItem = layouts->addAction(tr("&First Page Alone"));
   FirstPageAloneItem->setCheckable(true);
   connect(FirstPageAloneItem.data(), &QAction::triggered, this,
-          [this](bool checked) { SetPageLayout(Settings.PageLayout, checked); });
+          [this](bool checked) { zoomLayout_->SetPageLayout(Settings.PageLayout, checked); });
 
   QMenu* page = bar->addMenu(tr("&Page"));
   AddCommand(page, tr("&First Page"), K(), &TMainWindow::FirstPage);
@@ -503,9 +504,10 @@ void TMainWindow::BuildMenus() {
   }
   // From the keyboard the page zooms about the middle of what is shown.
   viewKey({K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)},
-          [this] { ZoomStepAbout(1, QRect(QPoint(), PageRoom()).center()); });
-  viewKey({K(Qt::CTRL | Qt::Key_Minus)}, [this] { ZoomStepAbout(-1, QRect(QPoint(), PageRoom()).center()); });
-  viewKey({K(Qt::CTRL | Qt::Key_0)}, [this] { ZoomToFit(); });
+          [this] { zoomLayout_->ZoomStepAbout(1, QRect(QPoint(), zoomLayout_->PageRoom()).center()); });
+  viewKey({K(Qt::CTRL | Qt::Key_Minus)},
+          [this] { zoomLayout_->ZoomStepAbout(-1, QRect(QPoint(), zoomLayout_->PageRoom()).center()); });
+  viewKey({K(Qt::CTRL | Qt::Key_0)}, [this] { zoomLayout_->ZoomToFit(); });
   // Esc stops a recognition under way; it holds the key only then.
   cancelRecognitionKey_ = new QAction(this);
   cancelRecognitionKey_->setShortcut(K(Qt::Key_Escape));
@@ -544,7 +546,7 @@ void TMainWindow::BuildPageArea() {
   acrossScrollBar_->setFocusPolicy(Qt::NoFocus);
   acrossScrollBar_->hide();
   connect(acrossScrollBar_.data(), &QScrollBar::valueChanged, this,
-          [this](int value) { PlacePage(-value, ShownPageRect().y()); });
+          [this](int value) { zoomLayout_->PlacePage(-value, zoomLayout_->ShownPageRect().y()); });
   connect(PageArea.data(), &TPageArea::Wheel, this,
           [this](int delta, bool zoom, QPoint at) { WheelOverPage(delta, zoom, at); });
   LayoutView = new TPageLayoutView(PageArea, PageQueue);
@@ -562,12 +564,12 @@ void TMainWindow::BuildPageArea() {
     OnPageMostInView(page);
   });
   connect(LayoutView.data(), &TPageLayoutView::ZoomWheel, this,
-          [this](int delta, QPoint about) { ZoomStepAbout(delta > 0 ? 1 : -1, about); });
+          [this](int delta, QPoint about) { zoomLayout_->ZoomStepAbout(delta > 0 ? 1 : -1, about); });
   // A resize of the page area refits the page; one to the size the page was
   // last fitted to (the window being shown, say) would only draw it again.
   connect(PageArea.data(), &TPageArea::Resized, this, [this] {
     if (LayoutView) LayoutView->setGeometry(PageArea->rect());
-    if (PageArea->size() != fittedBoxSize_) FitPageToWindow();
+    if (PageArea->size() != zoomLayout_->FittedBoxSize()) zoomLayout_->FitPageToWindow();
     // The find bar opened or closed: the match shown stays in view.
     navigation_->PageAreaResized();
   });
@@ -666,15 +668,15 @@ void TMainWindow::BuildToolBar() {
   button(tr("Copy as image and adjust size"), 10, [this] { CopyAsImageAndAdjust(); });
   saveButton_ = button(tr("Save"), 11, [this] { SaveAs(); });
   MainToolBar->addSeparator();
-  button(tr("Zoom In"), 12, [this] { ZoomIn(); });
-  button(tr("Zoom Out"), 13, [this] { ZoomOut(); });
+  button(tr("Zoom In"), 12, [this] { zoomLayout_->ZoomIn(); });
+  button(tr("Zoom Out"), 13, [this] { zoomLayout_->ZoomOut(); });
   MainToolBar->addSeparator();
-  button(tr("Rotate Counterclockwise"), 14, [this] { RotateDisplayedPage(90); });
-  button(tr("Rotate Clockwise"), 15, [this] { RotateDisplayedPage(270); });
+  button(tr("Rotate Counterclockwise"), 14, [this] { zoomLayout_->RotateDisplayedPage(90); });
+  button(tr("Rotate Clockwise"), 15, [this] { zoomLayout_->RotateDisplayedPage(270); });
   MainToolBar->addSeparator();
-  button(tr("Actual Size"), 16, [this] { ActualSize(); });
-  button(tr("Fit Page"), 17, [this] { FitPage(); });
-  button(tr("Fit Width"), 18, [this] { FitWidth(); });
+  button(tr("Actual Size"), 16, [this] { zoomLayout_->ActualSize(); });
+  button(tr("Fit Page"), 17, [this] { zoomLayout_->FitPage(); });
+  button(tr("Fit Width"), 18, [this] { zoomLayout_->FitWidth(); });
   MainToolBar->addSeparator();
   for (int target = 0; target < SendTo::kTargetCount; ++target) {
     sendButtons_[target] = button(QCoreApplication::translate("SendTo", SendTo::kTargets[target].hint),
@@ -741,7 +743,7 @@ void TMainWindow::ToggleMenuBar() {
   QWidget* bar = menuWidget();
   setMenuWidget(nullptr);
   if (bar) bar->deleteLater();
-  FitPageToWindow();
+  zoomLayout_->FitPageToWindow();
 }
 
 void TMainWindow::ToggleToolBar() {
@@ -749,7 +751,7 @@ void TMainWindow::ToggleToolBar() {
   Settings.ToolBarTicked = show;
   if (ToolBarItem) ToolBarItem->setChecked(show);
   MainToolBar->setVisible(show);
-  FitPageToWindow();
+  zoomLayout_->FitPageToWindow();
 }
 
 void TMainWindow::ToggleStatusBar() {
@@ -757,7 +759,7 @@ void TMainWindow::ToggleStatusBar() {
   Settings.StatusBarTicked = show;
   if (StatusBarItem) StatusBarItem->setChecked(show);
   statusBar()->setVisible(show);
-  FitPageToWindow();
+  zoomLayout_->FitPageToWindow();
 }
 
 void TMainWindow::ToggleMaximizeMainWindow() {

@@ -34,6 +34,7 @@
 #include "app/ViewZoom.h"
 #include "app/ViewerDialogs.h"
 #include "app/ViewerSettings.h"
+#include "app/ZoomAndLayout.h"
 
 class QAction;
 class QLineEdit;
@@ -76,13 +77,13 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   const QString& DocumentFolderAndName() const { return DocumentBasePath; }
   int DocumentPageCount() const { return PageCount; }
   int CurrentPageNumber() const { return CurrentPage; }
-  TFitMode CurrentFitMode() const { return zoom_.FitMode(); }
-  int CurrentZoomPercent() const { return zoom_.Percent(); }
-  TZoomState CurrentZoomState() const { return zoom_.State(); }
+  TFitMode CurrentFitMode() const { return zoomLayout_->Zoom().FitMode(); }
+  int CurrentZoomPercent() const { return zoomLayout_->Zoom().Percent(); }
+  TZoomState CurrentZoomState() const { return zoomLayout_->Zoom().State(); }
   // The resolution the page is shown at, the displayed bitmap and the page
   // as drawn before any selection outline went on it: the page's own pixels,
   // drawn now when a stand-in is shown while the page is being drawn.
-  int DisplayResolution() const { return DisplayDpi; }
+  int DisplayResolution() const { return zoomLayout_->Dpi(); }
   const QImage& DisplayedPicture() {
     DrawCurrentPageNow();
     return Picture;
@@ -96,7 +97,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The bitmap size of the page as first drawn when the document was opened.
   QSize OpenPictureSize() const { return QSize(OpenPictureWidth, OpenPictureHeight); }
   // Quarter turns counter-clockwise of the displayed page against the page as drawn.
-  int ShownQuarterTurns() const { return ViewQuarterTurns; }
+  int ShownQuarterTurns() const { return zoomLayout_->QuarterTurns(); }
   bool InSlideShow() const { return SlideShowActive; }
   // The crop tool's state (1 on, 0 off) and the crop selection's anchor and
   // moving corner in displayed-bitmap pixels.
@@ -105,8 +106,6 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   QPoint SelectionCorner() const { return QPoint(SelX2, SelY2); }
   // The pattern value the next outline of the selection starts from.
   quint8 MarchingAntsPhase() const { return AntsPhase; }
-  // The leftmost place the page may be panned to (negative when it is wider than the area).
-  int PanLeftLimit() const { return PanMinLeft; }
   // The password the open document was opened with.
   const QString& DocumentPasswordInUse() const { return DocumentPassword; }
   // The program's name, as message boxes title it.
@@ -149,7 +148,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   void SetSelection(QPoint anchor, QPoint corner);
   // The resolution of the displayed bitmap taken as given, without drawing
   // again: the way a test measures crops at a chosen resolution.
-  void SetDisplayResolution(int dpi) { DisplayDpi = dpi; }
+  void SetDisplayResolution(int dpi) { zoomLayout_->SetDpi(dpi); }
 
   // Notes where the open document is, for when it is opened again.
   void RememberDocumentPlace();
@@ -180,14 +179,6 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   void ReloadDocument();
   QAction* ReloadMenuItem() const { return ReloadItem; }
   void RenderCurrentPage();
-  void FitPageToWindow();
-  void FitPage();
-  void FitWidth();
-  void ActualSize();
-  void ZoomIn();
-  void ZoomOut();
-  void ZoomTo();
-  void RotateDisplayedPage(int angle);
   void FirstPage();
   void PreviousPage();
   void NextPage();
@@ -208,24 +199,10 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // Scrolls the page by pixels along one axis (negative: on down or right),
   // turning to the next or previous page at its end.
   void ScrollOrTurn(Qt::Orientation orientation, int pixels);
-  // One step of zoom in (direction 1) or out (-1) from the current size, and
-  // back to the current fit mode's size.
-  void ZoomStep(int direction);
-  void ZoomToFit();
   // The page number box of the toolbar: the page typed there is shown.
   void OnPageNumberEntered();
   // Gives the view keys to their actions, except those the menus now hold.
   void SyncViewKeys();
-  // Bitmap pixels per layout unit of the page view: the screen's own pixels.
-  qreal PixelRatio() const;
-  // The shown page's rectangle in the page area, and the part of the area it
-  // is shown in (left of the page scroll bar).
-  QRect ShownPageRect() const;
-  QSize PageRoom() const;
-  // Moves the page so that its left and top edges lie at left and top in the
-  // page area, kept within what can be scrolled; a page smaller than the room
-  // on an axis is centred on it.
-  void PlacePage(int left, int top);
   void ToggleMenuBar();
   void ToggleToolBar();
   void ToggleStatusBar();
@@ -295,6 +272,10 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   void OnTipTimer();
   void ShowTipsOfTheDay(int n);
 
+  // The page's layout, fit, zoom and turn in the page area, and the commands
+  // that change them (View > Fit Page, Zoom In, Rotate, Page Layout, ...).
+  TZoomAndLayout& ZoomAndLayout() const { return *zoomLayout_; }
+
   // Finding, links and the outline panel: their state and commands (Ctrl+F,
   // F3, View > Outline, a click on a link) are the navigation's.
   TDocumentNavigation& Navigation() { return *navigation_; }
@@ -331,16 +312,8 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // View > Page Layout: the item of a layout (0 to 3) and "first page alone".
   QAction* PageLayoutMenuItem(int layout) const { return PageLayoutItems[layout]; }
   QAction* FirstPageAloneMenuItem() const { return FirstPageAloneItem; }
-  // The strip shows the open document (not in the slide show, not in Single Page).
-  bool LayoutShown() const;
-  // The layout chosen in the menu: kept in the settings, the view rebuilt
-  // around the current page.
-  void SetPageLayout(int layout, bool firstAlone);
   // Scrolling the strip made another page the one most in view.
   void OnPageMostInView(int page);
-  // Ctrl+wheel or Ctrl+plus and minus: one zoom step about a point of the
-  // page area (the pointer, or the area's centre), which stays where it was.
-  void ZoomStepAbout(int direction, QPoint about);
 
   // The View menu's item that shows the outline panel.
   QAction* OutlineMenuItem() const { return OutlineItem; }
@@ -641,8 +614,6 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The window's state, read and written by the commands (MainWindow*.cpp).
   int PageCount = 0;
   QString DocumentFileName;
-  // The fit mode and the zoom of the page shown.
-  TViewZoom zoom_;
   int OpenPictureHeight = 0;
   int OpenPictureWidth = 0;
   QString DocumentBasePath;
@@ -654,7 +625,6 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   QPointer<QScrollBar> PageScrollBar;
   std::unique_ptr<TKestrel> PdfApi;
   int CurrentPage = 0;
-  int DisplayDpi = 96;
   // The crop selection: anchor and moving corner in displayed-bitmap pixels.
   int SelX1 = 0, SelY1 = 0, SelX2 = 0, SelY2 = 0;
   // Choices of the adjust window (kept until the program ends).
@@ -668,12 +638,9 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // Marching ants: the pattern value each outline drawing starts from.
   quint8 AntsPhase = 128;
   // Panning with the crop tool off.
-  int PanStartX = 0, PanStartY = 0, PanMinLeft = 0, PanMinTop = 0;
+  int PanStartX = 0, PanStartY = 0;
   // The crop tool's state (the crop button's tag): 1 on, 0 off.
   int CropToolTag = 0;
-  // Quarter turns counter-clockwise of the displayed page against the page as
-  // rendered; 0 after every render.
-  int ViewQuarterTurns = 0;
   // The password the open document was opened with; its text is read with it.
   QString DocumentPassword;
   bool SlideShowActive = false;
@@ -747,28 +714,12 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // gives it) as SVG and PDF beside it.
   void PutCropOnClipboard(const QImage& image, bool inCropArea, int extraQuarterTurns);
   void ShowSelectionOutline();
-  // Asks the engine for the selected page's size in inches, or the default size.
-  double PageWidthInches();
-  double PageHeightInches();
-  QSize FittedSize() const;
-  // The room the strip fits its pages to: the page area less the strip's
-  // vertical bar and the gaps around the pages (layout units).
-  QSize LayoutRoom() const;
-  // The just opened document fitted or zoomed as place says (null: fit width).
-  void FitAsPlace(const TDocumentPlaces::TPlace* place);
-  // The resolution that fits the page into the image control in the current fit mode.
-  int ControlDpi();
   void SyncBoxScrollBar();
   // The one-page view's horizontal bar shown while the page is wider than its
   // room, at the page's place (hidden in the other layouts), and the page
   // kept out from under the bars.
   void SyncAcrossScrollBar();
   QPointer<QScrollBar> acrossScrollBar_;
-  // How far a drag may pan the page in the one-page view, for its size now.
-  void SetPanLimits();
-  // Pans the page as a drag with the crop tool off from one point of the
-  // page view to another does.
-  void PanPage(QPoint from, QPoint to);
   // The open document in the strip, or back in the one-page view.
   void ShowDocumentInLayout();
   // The current page's picture from the draw queue (a stand-in scaled, or
@@ -863,6 +814,6 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   std::unique_ptr<TViewerDialogs> dialogs_;
   std::unique_ptr<QSettings> store_;
   bool lastRenderOk_ = false;
-  QSize fittedBoxSize_;
-  QSize viewUnturnedSize_;  // the displayed bitmap's size before the view was turned  // the page area's size at the last resize pass
+  std::unique_ptr<TZoomAndLayout> zoomLayout_ = std::make_unique<TZoomAndLayout>(*this);
+  friend class TZoomAndLayout;
 };

@@ -101,7 +101,8 @@ void TMainWindow::OnPageMouseMove(Qt::MouseButtons buttons, QPointF position) {
     // The pointer says what a press there would do.
     const QPoint p = PageView->ToBitmap(position);
     const int hold = CropGeometry::CropHoldAt(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), p, PageView->HandleReach());
-    QWidget* under = LayoutShown() ? static_cast<QWidget*>(LayoutView->viewport()) : static_cast<QWidget*>(PageView);
+    QWidget* under =
+        zoomLayout_->LayoutShown() ? static_cast<QWidget*>(LayoutView->viewport()) : static_cast<QWidget*>(PageView);
     if (hold == CropGeometry::kHoldNothing) {
       under->unsetCursor();  // a new area is drawn from here
     } else {
@@ -125,16 +126,11 @@ void TMainWindow::OnPageMouseMove(Qt::MouseButtons buttons, QPointF position) {
     DrawSelectionOutline();
     return;
   }
-  if (LayoutShown()) {
+  if (zoomLayout_->LayoutShown()) {
     LayoutView->Pan(PageView->mapToGlobal(position).toPoint());
     return;
   }
-  const std::optional<int> left = CropGeometry::PanStep(qFloor(position.x()), PageView->x(), PanStartX, PanMinLeft);
-  const std::optional<int> top = CropGeometry::PanStep(qFloor(position.y()), PageView->y(), PanStartY, PanMinTop);
-  if (left || top) {
-    PageView->move(left.value_or(PageView->x()), top.value_or(PageView->y()));
-    SyncBoxScrollBar();
-  }
+  zoomLayout_->PanPage(QPoint(PanStartX, PanStartY), QPoint(qFloor(position.x()), qFloor(position.y())));
 }
 
 void TMainWindow::OnPageMouseUp(Qt::MouseButton, QPointF) {
@@ -179,7 +175,7 @@ bool TMainWindow::NudgeCropArea(QPoint step, bool resize) {
 
 void TMainWindow::KeepCropAreaOnItsPage() {
   const QRect area = CropRect();
-  if (CropToolTag != 1 || area.width() == 0 || area.height() == 0 || DisplayDpi <= 0) {
+  if (CropToolTag != 1 || area.width() == 0 || area.height() == 0 || zoomLayout_->Dpi() <= 0) {
     cropArea_.Page = 0;
     return;
   }
@@ -187,7 +183,7 @@ void TMainWindow::KeepCropAreaOnItsPage() {
 }
 
 void TMainWindow::PlaceCropAreaOnPage() {
-  if (CropToolTag != 1 || cropArea_.Page < 1 || DisplayDpi <= 0 || !PageView) return;
+  if (CropToolTag != 1 || cropArea_.Page < 1 || zoomLayout_->Dpi() <= 0 || !PageView) return;
   InvalidateSelectionOutline();
   if (cropArea_.Page != CurrentPage) {
     // Another page: no area on it; the kept one comes back with its page.
@@ -207,22 +203,25 @@ TKestrelCropArea TMainWindow::AreaOfShownPixels(const QRect& shown) {
   // The displayed bitmap is the page drawn upright and then turned whole:
   // its pixels go back onto the upright page, whose points the engine turns
   // as the view is.
-  const QRect upright = ViewQuarterTurns != 0 ? CropGeometry::ToUnturned(shown, ViewQuarterTurns, viewUnturnedSize_)
-                                              : shown;
-  const double k = DisplayDpi > 0 ? 72.0 / DisplayDpi : 0;
+  const QRect upright = zoomLayout_->QuarterTurns() != 0
+                            ? CropGeometry::ToUnturned(shown, zoomLayout_->QuarterTurns(), zoomLayout_->UnturnedSize())
+                            : shown;
+  const double k = zoomLayout_->Dpi() > 0 ? 72.0 / zoomLayout_->Dpi() : 0;
   const TKestrelCropArea area{CurrentPage,           upright.x() * k, upright.y() * k, upright.width() * k,
                               upright.height() * k, 0};
-  return PdfApi->TurnCropArea(area, CropGeometry::ViewRotationOf(ViewQuarterTurns));
+  return PdfApi->TurnCropArea(area, CropGeometry::ViewRotationOf(zoomLayout_->QuarterTurns()));
 }
 
 QRect TMainWindow::ShownPixelsOfArea(const TKestrelCropArea& area, bool outward) {
   const TKestrelCropArea upright = PdfApi->TurnCropArea(area, 0);
-  const double k = DisplayDpi / 72.0;
+  const double k = zoomLayout_->Dpi() / 72.0;
   const double left = upright.Left * k, top = upright.Top * k;
   const double right = (upright.Left + upright.Width) * k, bottom = (upright.Top + upright.Height) * k;
   const QRect pixels = outward ? QRect(QPoint(qFloor(left), qFloor(top)), QPoint(qCeil(right) - 1, qCeil(bottom) - 1))
                                : QRect(qRound(left), qRound(top), qRound(upright.Width * k), qRound(upright.Height * k));
-  return ViewQuarterTurns != 0 ? CropGeometry::ToTurned(pixels, ViewQuarterTurns, viewUnturnedSize_) : pixels;
+  return zoomLayout_->QuarterTurns() != 0
+             ? CropGeometry::ToTurned(pixels, zoomLayout_->QuarterTurns(), zoomLayout_->UnturnedSize())
+             : pixels;
 }
 
 void TMainWindow::OnSelectionTimer() {
@@ -261,12 +260,12 @@ void TMainWindow::contextMenuEvent(QContextMenuEvent* event) {
 void TMainWindow::TrimCropAreaToInk() {
   if (DocumentBasePath.isEmpty()) return;
   const QRect shown = CropRect();
-  if (CropToolTag != 1 || DisplayDpi <= 0 || shown.isEmpty()) {
+  if (CropToolTag != 1 || zoomLayout_->Dpi() <= 0 || shown.isEmpty()) {
     ShowStatus(tr("Select an area to crop."));
     return;
   }
   TKestrelCropArea area = ViewCropArea(true);
-  const int32_t trimmed = PdfApi->TrimPageAreaToInk(area, DisplayDpi, Settings.TrimPadding);
+  const int32_t trimmed = PdfApi->TrimPageAreaToInk(area, zoomLayout_->Dpi(), Settings.TrimPadding);
   if (trimmed == TKestrel::kTrimNoInk) {
     ShowStatus(tr("Nothing is drawn in the crop area; it stays as it was."));
     return;
@@ -292,7 +291,7 @@ void TMainWindow::TrimCropAreaToInk() {
 // ---- Copying ----
 
 TKestrelCropArea TMainWindow::ViewCropArea(bool inCropArea, int extraQuarterTurns) {
-  const int32_t rotation = CropGeometry::ViewRotationOf(ViewQuarterTurns + extraQuarterTurns);
+  const int32_t rotation = CropGeometry::ViewRotationOf(zoomLayout_->QuarterTurns() + extraQuarterTurns);
   if (inCropArea && cropArea_.Page == CurrentPage) return PdfApi->TurnCropArea(cropArea_, rotation);
   // The whole page as drawn, turned.
   TKestrelCropArea page{CurrentPage, 0, 0, 0, 0, rotation};
@@ -311,7 +310,7 @@ void TMainWindow::PutCropOnClipboard(const QImage& image, bool inCropArea, int e
 }
 
 int TMainWindow::LargestDpi() {
-  return ViewGeometry::MaxDpi(PageWidthInches(), PageHeightInches(), BitmapLimits);
+  return ViewGeometry::MaxDpi(zoomLayout_->PageWidthInches(), zoomLayout_->PageHeightInches(), BitmapLimits);
 }
 
 bool TMainWindow::RenderSelection(int dpi, QImage& image, QString& error) {
@@ -325,17 +324,18 @@ bool TMainWindow::RenderSelection(int dpi, QImage& image, QString& error) {
     error = kRenderFailed;
     return false;
   }
-  if (CropToolTag == 1 && DisplayDpi > 0) {
+  if (CropToolTag == 1 && zoomLayout_->Dpi() > 0) {
     QRect area = CropRect();
-    if (ViewQuarterTurns != 0) area = CropGeometry::ToUnturned(area, ViewQuarterTurns, viewUnturnedSize_);
-    const QRect cut = CropGeometry::CropCut(area, static_cast<double>(dpi) / DisplayDpi, page.size());
+    if (zoomLayout_->QuarterTurns() != 0)
+      area = CropGeometry::ToUnturned(area, zoomLayout_->QuarterTurns(), zoomLayout_->UnturnedSize());
+    const QRect cut = CropGeometry::CropCut(area, static_cast<double>(dpi) / zoomLayout_->Dpi(), page.size());
     if (cut.isEmpty()) {
       error = tr(kNothingInside);
       return false;
     }
     page = page.copy(cut);
   }
-  if (ViewQuarterTurns != 0) page = Rotate90(ViewQuarterTurns * 90, page);
+  if (zoomLayout_->QuarterTurns() != 0) page = Rotate90(zoomLayout_->QuarterTurns() * 90, page);
   image = page;
   return !image.isNull();
 }
@@ -377,11 +377,11 @@ bool TMainWindow::ReadPageText(bool inCropArea, QString& text, QString& error, i
 
 bool TMainWindow::GetSelectionText(QString& text) {
   QString error;
-  if (!ReadPageText(CropToolTag == 1 && DisplayDpi > 0, text, error)) {
+  if (!ReadPageText(CropToolTag == 1 && zoomLayout_->Dpi() > 0, text, error)) {
     StatusPanel[0]->setText(error);
     return false;
   }
-  text = CropToolTag == 1 && DisplayDpi > 0 ? TrimCropText(text) : CropGeometry::TrimControls(text);
+  text = CropToolTag == 1 && zoomLayout_->Dpi() > 0 ? TrimCropText(text) : CropGeometry::TrimControls(text);
   return !text.isEmpty();
 }
 
@@ -404,7 +404,7 @@ void TMainWindow::CopyAsText() {
   if (!GetSelectionText(text)) {
     // No text of its own (and nothing against reading it): read from what
     // the page draws there.
-    const bool inCropArea = CropToolTag == 1 && DisplayDpi > 0;
+    const bool inCropArea = CropToolTag == 1 && zoomLayout_->Dpi() > 0;
     if (!TextToRecognise(inCropArea)) return;
     RecogniseText(inCropArea, [this](const QString& found, bool recognised) {
       if (found.isEmpty()) return;  // the clipboard stays as it was
@@ -419,7 +419,7 @@ void TMainWindow::CopyAsText() {
   // A table goes beside its tab-separated text as HTML, which spreadsheets
   // and word processors paste as cells.
   QString html;
-  if (CropToolTag == 1 && DisplayDpi > 0 && Settings.CropTextForm == TKestrel::kTextTable) {
+  if (CropToolTag == 1 && zoomLayout_->Dpi() > 0 && Settings.CropTextForm == TKestrel::kTextTable) {
     html = TableAsHtml(PdfApi->ExtractActivePageTable());
     PdfApi->TakeErrorCode();
   }
@@ -534,7 +534,7 @@ bool TMainWindow::CopyAsImage(bool silent) {
   DrawCurrentPageNow();
   if (DocumentBasePath.isEmpty() || Picture.isNull()) return false;
   CancelRecognition();
-  if (!silent && OutputDpi > DisplayDpi) {
+  if (!silent && OutputDpi > zoomLayout_->Dpi()) {
     // The resolution chosen for pictures serves the copy as it serves Save
     // As and Quick Save; the screen's pixels until one is chosen.
     if (CropToolTag == 1 && CropGeometry::CropCut(CropRect(), 1, Picture.size()).isEmpty()) {
@@ -572,7 +572,7 @@ bool TMainWindow::CopyAsImage(bool silent) {
 }
 
 void TMainWindow::MakeClipboardPdfSearchable(bool inCropArea, int extraQuarterTurns) {
-  if (!TextToRecognise(CropToolTag == 1 && DisplayDpi > 0)) return;
+  if (!TextToRecognise(CropToolTag == 1 && zoomLayout_->Dpi() > 0)) return;
   // The copy as the clipboard holds it: gone (null) once anything else is
   // copied, whoever copies it.
   QPointer<QMimeData> copied = const_cast<QMimeData*>(QGuiApplication::clipboard()->mimeData());
@@ -601,7 +601,7 @@ void TMainWindow::CopyAsImageAndAdjust() {
   }
   const int d = OutputDpi;
   if (d <= 0) return;
-  if (d == DisplayDpi) {
+  if (d == zoomLayout_->Dpi()) {
     if (CopyAsImage(true)) ShowStatus(tr("Image copied to clipboard."));
     return;
   }
@@ -613,7 +613,8 @@ void TMainWindow::CopyAsImageAndAdjust() {
   }
   if (AdjustQuarterTurns != 0) b = Rotate90(AdjustQuarterTurns * 90, b);
   PutCropOnClipboard(b, CropToolTag == 1, AdjustQuarterTurns);
-  ShowStatus(d < DisplayDpi ? tr("Reduced image copied to clipboard.") : tr("Enlarged image copied to clipboard."));
+  ShowStatus(d < zoomLayout_->Dpi() ? tr("Reduced image copied to clipboard.")
+                                    : tr("Enlarged image copied to clipboard."));
 }
 
 TMainWindow::TAdjustChoices TMainWindow::AdjustChoices() const {

@@ -85,10 +85,10 @@ void TMainWindow::JumpToPlace(int page, double x, double y) {
   const bool hasX = std::isfinite(x), hasY = std::isfinite(y);
   if (!hasX && !hasY) return;
   const QRect at = InchesToShownPixels(QRectF(hasX ? x : 0, hasY ? y : 0, 0, 0));
-  const QRect shownPage = ShownPageRect();
-  const qreal ratio = PixelRatio();
-  PlacePage(hasX ? -int(std::lround(at.x() / ratio)) : shownPage.x(),
-            hasY ? -int(std::lround(at.y() / ratio)) : shownPage.y());
+  const QRect shownPage = zoomLayout_->ShownPageRect();
+  const qreal ratio = zoomLayout_->PixelRatio();
+  zoomLayout_->PlacePage(hasX ? -int(std::lround(at.x() / ratio)) : shownPage.x(),
+                         hasY ? -int(std::lround(at.y() / ratio)) : shownPage.y());
 }
 
 void TMainWindow::SetMatchHighlights(const QList<QRectF>& others, const QList<QRectF>& current) {
@@ -99,19 +99,20 @@ void TMainWindow::SetMatchHighlights(const QList<QRectF>& others, const QList<QR
 }
 
 bool TMainWindow::PagePointAt(QPointF position, int& page, QPointF& inches) const {
-  if (LayoutShown()) {
+  if (zoomLayout_->LayoutShown()) {
     // The strip hands the pointer on in the current page's coordinates; it
     // may be over any page of the strip, each drawn at the view's resolution
     // and turn.
     const QPointF inView = position + QPointF(PageView->pos());
     const int under = LayoutView->PageAt(QPoint(int(std::floor(inView.x())), int(std::floor(inView.y()))));
     if (under == 0) return false;
-    const QPointF offset = (inView - QPointF(LayoutView->PageInView(under).topLeft())) * PixelRatio();
+    const QPointF offset = (inView - QPointF(LayoutView->PageInView(under).topLeft())) * zoomLayout_->PixelRatio();
     const QPoint pixel(int(std::floor(offset.x())), int(std::floor(offset.y())));
     const QSize turned = LayoutView->PagePixels(under);
     if (!QRect(QPoint(), turned).contains(pixel)) return false;
     page = under;
-    inches = PixelToInches(pixel, ViewQuarterTurns, ViewQuarterTurns % 2 ? turned.transposed() : turned, DisplayDpi);
+    inches = PixelToInches(pixel, zoomLayout_->QuarterTurns(),
+                           zoomLayout_->QuarterTurns() % 2 ? turned.transposed() : turned, zoomLayout_->Dpi());
     return true;
   }
   const QPoint pixel = PageView->ToBitmap(position);
@@ -123,7 +124,7 @@ bool TMainWindow::PagePointAt(QPointF position, int& page, QPointF& inches) cons
 
 void TMainWindow::SetLinkPointer(bool hand) {
   // In the strip the pages' viewport takes the mouse, and so shows the pointer.
-  QWidget* under = LayoutShown() ? LayoutView->viewport() : PageView;
+  QWidget* under = zoomLayout_->LayoutShown() ? LayoutView->viewport() : PageView;
   if (hand) {
     under->setCursor(Qt::PointingHandCursor);
     return;
@@ -156,28 +157,29 @@ void TMainWindow::CropToInches(const QRectF& inches, int marginPixels) {
 }
 
 QRect TMainWindow::InchesToShownPixels(const QRectF& inches) const {
-  const double d = DisplayDpi;
+  const double d = zoomLayout_->Dpi();
   const QRect pixels = QRectF(inches.x() * d, inches.y() * d, inches.width() * d, inches.height() * d).toAlignedRect();
-  if (ViewQuarterTurns == 0) return pixels;
+  if (zoomLayout_->QuarterTurns() == 0) return pixels;
   // Turned as the view is: the way back of a turn the other way.
-  const QSize turned = ViewQuarterTurns % 2 ? viewUnturnedSize_.transposed() : viewUnturnedSize_;
-  return CropGeometry::ToUnturned(pixels, 4 - ViewQuarterTurns, turned);
+  const QSize turned =
+      zoomLayout_->QuarterTurns() % 2 ? zoomLayout_->UnturnedSize().transposed() : zoomLayout_->UnturnedSize();
+  return CropGeometry::ToUnturned(pixels, 4 - zoomLayout_->QuarterTurns(), turned);
 }
 
 QPointF TMainWindow::ShownPixelToInches(QPoint pixel) const {
-  return PixelToInches(pixel, ViewQuarterTurns, viewUnturnedSize_, DisplayDpi);
+  return PixelToInches(pixel, zoomLayout_->QuarterTurns(), zoomLayout_->UnturnedSize(), zoomLayout_->Dpi());
 }
 
 void TMainWindow::ScrollIntoView(const QRect& pixels) {
   if (!PageArea || SlideShowActive || pixels.isEmpty()) return;
-  const qreal ratio = PixelRatio();
-  const QRect page = ShownPageRect();
+  const qreal ratio = zoomLayout_->PixelRatio();
+  const QRect page = zoomLayout_->ShownPageRect();
   const QRectF shown(QPointF(page.topLeft()) + QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio);
-  const QSize room = PageRoom();
+  const QSize room = zoomLayout_->PageRoom();
   int left = page.x(), top = page.y();
   // Out of view on an axis: brought to a third of the height, the middle of the width.
   if (shown.top() < 0 || shown.bottom() > room.height()) top = page.y() + int(std::lround(room.height() / 3.0 - shown.top()));
   if (shown.left() < 0 || shown.right() > room.width())
     left = page.x() + int(std::lround(room.width() / 2.0 - shown.center().x()));
-  if (left != page.x() || top != page.y()) PlacePage(left, top);
+  if (left != page.x() || top != page.y()) zoomLayout_->PlacePage(left, top);
 }

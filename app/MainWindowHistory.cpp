@@ -7,7 +7,7 @@
 #include <QAction>
 
 TNavigationHistory::TPlace TMainWindow::PlaceShown() const {
-  return {CurrentPage, PageArea && !SlideShowActive ? ShownPageRect().topLeft() : QPoint()};
+  return {CurrentPage, PageArea && !SlideShowActive ? zoomLayout_->ShownPageRect().topLeft() : QPoint()};
 }
 
 void TMainWindow::NoteJump() {
@@ -34,7 +34,7 @@ void TMainWindow::ShowPlace(const TNavigationHistory::TPlace& place) {
     CurrentPage = place.Page;
     RenderCurrentPage();
   }
-  if (PageArea && !SlideShowActive) PlacePage(place.Position.x(), place.Position.y());
+  if (PageArea && !SlideShowActive) zoomLayout_->PlacePage(place.Position.x(), place.Position.y());
 }
 
 void TMainWindow::SyncHistoryItems() {

@@ -16,10 +16,6 @@
 #include "app/ThumbnailPanel.h"
 #include "api/Kestrel.h"
 
-bool TMainWindow::LayoutShown() const {
-  return LayoutView && PageArea && !SlideShowActive && Settings.PageLayout != 0 && !DocumentBasePath.isEmpty();
-}
-
 void TMainWindow::ShowDocumentInLayout() {
   if (!LayoutView || !PageArea) return;
   const bool strip = Settings.PageLayout != 0 && !DocumentBasePath.isEmpty() && !SlideShowActive;
@@ -58,13 +54,13 @@ void TMainWindow::ShowDocumentInLayout() {
 }
 
 bool TMainWindow::ShowPageFromQueue() {
-  const int rotation = (4 - ViewQuarterTurns) % 4 * 90;
-  LayoutView->SetScale(DisplayDpi, PixelRatio(), (4 - ViewQuarterTurns) % 4);
+  const int rotation = (4 - zoomLayout_->QuarterTurns()) % 4 * 90;
+  LayoutView->SetScale(zoomLayout_->Dpi(), zoomLayout_->PixelRatio(), (4 - zoomLayout_->QuarterTurns()) % 4);
   LayoutView->SetCurrentPage(CurrentPage);
   const QSize pixels = LayoutView->PagePixels(CurrentPage);
   bool exact = false;
   QImage image = PageQueue->Cached(CurrentPage, pixels, rotation, &exact);
-  if (image.isNull() && startup_ && ViewQuarterTurns == 0) {
+  if (image.isNull() && startup_ && zoomLayout_->QuarterTurns() == 0) {
     // The page the start-up work drew before the window was made, fitted to
     // the one-page view: shown scaled at once while the strip's size is drawn.
     image = ImageFromBitmap(startup_->TakePage(CurrentPage, 0));
@@ -83,8 +79,8 @@ bool TMainWindow::ShowPageFromQueue() {
   Picture = image;
   // Find marks and crop areas map between the page and the turned view
   // through the page's upright size: each page of the strip has its own.
-  viewUnturnedSize_ = ViewQuarterTurns % 2 ? Picture.size().transposed() : Picture.size();
-  PageView->SetPicture(Picture, PixelRatio());
+  zoomLayout_->SetUnturnedSize(zoomLayout_->QuarterTurns() % 2 ? Picture.size().transposed() : Picture.size());
+  PageView->SetPicture(Picture, zoomLayout_->PixelRatio());
   navigation_->ShowFindHighlights();
   PlaceCropAreaOnPage();
   return true;
@@ -93,25 +89,25 @@ bool TMainWindow::ShowPageFromQueue() {
 void TMainWindow::DrawCurrentPageNow() {
   if (pictureExact_) return;
   if (OnePageFromQueue()) {
-    const QImage image = RenderPageImage(CurrentPage, DisplayDpi);
+    const QImage image = RenderPageImage(CurrentPage, zoomLayout_->Dpi());
     if (image.isNull() || image.size() != onePagePixels_) return;
     PageQueue->Put(CurrentPage, onePagePixels_, 0, image);
     ShowOnePageFromQueue();
     StoreCleanPage();
     return;
   }
-  if (!LayoutShown()) return;
-  QImage image = RenderPageImage(CurrentPage, DisplayDpi);
+  if (!zoomLayout_->LayoutShown()) return;
+  QImage image = RenderPageImage(CurrentPage, zoomLayout_->Dpi());
   if (image.isNull()) return;
-  if (ViewQuarterTurns != 0) image = Rotate90(ViewQuarterTurns * 90, image);
+  if (zoomLayout_->QuarterTurns() != 0) image = Rotate90(zoomLayout_->QuarterTurns() * 90, image);
   if (image.isNull()) return;
-  PageQueue->Put(CurrentPage, LayoutView->PagePixels(CurrentPage), (4 - ViewQuarterTurns) % 4 * 90, image);
+  PageQueue->Put(CurrentPage, LayoutView->PagePixels(CurrentPage), (4 - zoomLayout_->QuarterTurns()) % 4 * 90, image);
   ShowPageFromQueue();
   StoreCleanPage();
 }
 
 void TMainWindow::OnPageMostInView(int page) {
-  if (!LayoutShown() || page < 1 || page > PageCount || page == CurrentPage) return;
+  if (!zoomLayout_->LayoutShown() || page < 1 || page > PageCount || page == CurrentPage) return;
   // A crop area being drawn keeps its page.
   if (CropToolTag == 1 && PageView->OutlineShown()) return;
   CurrentPage = page;
@@ -121,39 +117,4 @@ void TMainWindow::OnPageMostInView(int page) {
   StatusPanel[2]->setText(PageText());
   if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
   Thumbnails->SetCurrentPage(CurrentPage);
-}
-
-void TMainWindow::SetPageLayout(int layout, bool firstAlone) {
-  if (layout < 0 || layout > 3) return;
-  Settings.PageLayout = layout;
-  Settings.FirstPageAlone = firstAlone;
-  for (int i = 0; i < 4; ++i) {
-    if (PageLayoutItems[i]) PageLayoutItems[i]->setChecked(i == layout);
-  }
-  if (FirstPageAloneItem) FirstPageAloneItem->setChecked(firstAlone);
-  if (DocumentBasePath.isEmpty() || SlideShowActive) return;
-  ShowDocumentInLayout();
-  FitPageToWindow();
-  PlacePage(ShownPageRect().x(), 0);
-}
-
-void TMainWindow::ZoomStepAbout(int direction, QPoint about) {
-  if (DocumentBasePath.isEmpty()) return;
-  // The page under about (in the strip, any page: the gaps between pages do
-  // not grow with them), and the point of it there as a share of its size.
-  const int under = LayoutShown() ? LayoutView->PageAt(about) : 0;
-  const int page = under != 0 ? under : CurrentPage;
-  const auto pageRect = [&] { return LayoutShown() ? LayoutView->PageInView(page) : ShownPageRect(); };
-  const QRect before = pageRect();
-  const QPointF share(before.width() > 0 ? double(about.x() - before.x()) / before.width() : 0.5,
-                      before.height() > 0 ? double(about.y() - before.y()) / before.height() : 0.5);
-  ZoomStep(direction);
-  const QRect after = pageRect();
-  if (after == before) return;
-  const QPoint corner(qRound(about.x() - share.x() * after.width()), qRound(about.y() - share.y() * after.height()));
-  if (LayoutShown()) {
-    LayoutView->ScrollTo(LayoutView->PagePlace(page).topLeft(), corner);
-    return;
-  }
-  PlacePage(corner.x(), corner.y());
 }

@@ -109,19 +109,19 @@ void TMainWindow::Open(bool fromDialog) {
   if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2);
   DocumentBasePath = ViewGeometry::DocumentBase(QString::fromStdU16String(PlatformTempFolder()), DocumentFileName);
   PageQueue->Close();
-  ViewQuarterTurns = 0;
+  zoomLayout_->SetQuarterTurns(0);
   ShowDocumentInLayout();
   PageShown = true;
   PdfApi->ActivatePage(1);
-  if (!zoom_.Zoomed()) PageView->resize(FittedSize());
-  DisplayDpi = ControlDpi();
+  if (!zoomLayout_->Zoom().Zoomed()) PageView->resize(zoomLayout_->FittedSize());
+  zoomLayout_->SetDpi(zoomLayout_->ControlDpi());
   // The page's picture at this resolution gives the aspect that Fit Width
   // keeps; its size is all that is needed of it, Fit Width draws the page.
   int32_t pictureWidth = 0, pictureHeight = 0;
-  if (PdfApi->GetPageBitmapSize(PdfApi->GetActivePageNumber(), DisplayDpi, pictureWidth, pictureHeight) != 1)
+  if (PdfApi->GetPageBitmapSize(PdfApi->GetActivePageNumber(), zoomLayout_->Dpi(), pictureWidth, pictureHeight) != 1)
     pictureWidth = pictureHeight = 0;
   PdfApi->ActivatePage(CurrentPage);
-  zoom_.SetPercent(100);
+  zoomLayout_->Zoom().SetPercent(100);
   StatusPanel[2]->setText(PageText());
   OpenPictureHeight = pictureHeight;
   OpenPictureWidth = pictureWidth;
@@ -134,7 +134,7 @@ void TMainWindow::Open(bool fromDialog) {
     LoadThumbnails();
     if (layout()) layout()->activate();
   }
-  FitAsPlace(place);
+  zoomLayout_->FitAsPlace(place);
   StoreCleanPage();
   if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
   if (lastRenderOk_) ShowStatus(kReady);
@@ -173,42 +173,11 @@ TDocumentPlaces::TPlace TMainWindow::PlaceOfView() const {
   TDocumentPlaces::TPlace place;
   place.Page = CurrentPage;
   // The show's own fit is not the document's.
-  place.FitMode = SlideShowActive ? keptFitMode_ : zoom_.FitMode();
-  place.Zoomed = zoom_.Zoomed() && !SlideShowActive && DisplayDpi > 0;
-  if (place.Zoomed || (place.FitMode == TFitMode::ActualSize && !SlideShowActive && DisplayDpi > 0))
-    place.ZoomDpi = DisplayDpi / PixelRatio();
+  place.FitMode = SlideShowActive ? keptFitMode_ : zoomLayout_->Zoom().FitMode();
+  place.Zoomed = zoomLayout_->Zoom().Zoomed() && !SlideShowActive && zoomLayout_->Dpi() > 0;
+  if (place.Zoomed || (place.FitMode == TFitMode::ActualSize && !SlideShowActive && zoomLayout_->Dpi() > 0))
+    place.ZoomDpi = zoomLayout_->Dpi() / zoomLayout_->PixelRatio();
   return place;
-}
-
-void TMainWindow::FitAsPlace(const TDocumentPlaces::TPlace* place) {
-  if (!place || (place->FitMode == TFitMode::FitWidth && !place->Zoomed)) {
-    FitWidth();
-    return;
-  }
-  if (place->FitMode == TFitMode::FitPage && !place->Zoomed) {
-    FitPage();
-    return;
-  }
-  if (!place->Zoomed && place->ZoomDpi <= 0) {
-    FitPage();
-    ActualSize();
-    return;
-  }
-  // Zoomed, or at actual size: the page at the kept resolution.
-  zoom_.SetFitMode(place->FitMode);
-  zoom_.SetPercent(100);
-  const double dpi = place->ZoomDpi;
-  const QSize size(std::max(1, qRound(PageWidthInches() * dpi)), std::max(1, qRound(PageHeightInches() * dpi)));
-  PageView->resize(ViewGeometry::ZoomedSize(size, 100, BitmapLimits));
-  if (place->Zoomed) {
-    zoom_.SetState(TZoomState::Zoomed);
-    FitPageToWindow();
-    return;
-  }
-  zoom_.SetState(TZoomState::Fitted);
-  DisplayDpi = ControlDpi();
-  RenderSelectedPage();
-  ActualSize();
 }
 
 void TMainWindow::CloseDocument() {
@@ -239,67 +208,6 @@ void TMainWindow::CloseDocument() {
 
 // ---- Rendering and fitting ----
 
-// The page is fitted by the box that is drawn (the crop box, turned as the
-// page asks), not by its media box, which may be larger.
-double TMainWindow::PageWidthInches() { return ViewGeometry::DrawnPageInches(*PdfApi, PdfApi->GetActivePageNumber()).width(); }
-
-double TMainWindow::PageHeightInches() { return ViewGeometry::DrawnPageInches(*PdfApi, PdfApi->GetActivePageNumber()).height(); }
-
-qreal TMainWindow::PixelRatio() const {
-  const qreal ratio = PageView->devicePixelRatioF();
-  return ratio > 0 ? ratio : 1;
-}
-
-int TMainWindow::ControlDpi() {
-  // In the screen's own pixels: the control's size in layout units times the ratio.
-  double w = PageWidthInches();
-  double h = PageHeightInches();
-  const qreal ratio = PixelRatio();
-  if (LayoutShown()) {
-    // The strip turns its pages, and fits them turned; actual size is the
-    // screen's own resolution.
-    if (ViewQuarterTurns % 2) std::swap(w, h);
-    if (zoom_.FitMode() == TFitMode::ActualSize && !zoom_.Zoomed()) return std::max(1, RoundEven(logicalDpiX() * ratio));
-    // Fitted, every page of the strip fits across (the widest sets the
-    // resolution, so that no page is cut and there is no bar across), Fit
-    // Page down as well; in Two Pages the spread shown.
-    if (!zoom_.Zoomed() && zoom_.FitMode() != TFitMode::ActualSize)
-      return LayoutView->FitDpi(LayoutRoom(), zoom_.FitMode() == TFitMode::FitPage, CurrentPage, ratio, ViewQuarterTurns,
-                                BitmapLimits);
-  }
-  const int acrossDpi = ViewGeometry::FitDpi(RoundEven(PageView->width() * ratio), w, w, h, BitmapLimits);
-  if (zoom_.FitMode() == TFitMode::FitWidth) return acrossDpi;
-  const int downDpi = ViewGeometry::FitDpi(RoundEven(PageView->height() * ratio), h, w, h, BitmapLimits);
-  // Fit Page: the whole page in view, across as well as down.
-  return zoom_.FitMode() == TFitMode::FitPage ? std::min(acrossDpi, downDpi) : downDpi;
-}
-
-QSize TMainWindow::LayoutRoom() const {
-  // The strip's room less its vertical scroll bar and the gaps around the pages.
-  const int bar = LayoutView->verticalScrollBar()->sizeHint().width();
-  return {std::max(PageArea->width() - bar - 2 * TPageLayoutView::kGap, 1),
-          std::max(PageArea->height() - 2 * TPageLayoutView::kGap, 1)};
-}
-
-QSize TMainWindow::FittedSize() const {
-  if (!PageArea) {
-    // The slide show: the window less a margin, the toolbar's row above the
-    // page and the toolbar itself below it.
-    const int bar = MainToolBar->isVisible() ? MainToolBar->height() + 2 : 0;
-    return {std::max(width() - 30, 1), std::max(height() - 2 * bar - 39, 1)};
-  }
-  if (LayoutShown()) {
-    const QSize room = LayoutRoom();
-    // Two pages side by side share the width.
-    if (Settings.PageLayout >= 2) return {std::max((room.width() - TPageLayoutView::kGap) / 2, 1), room.height()};
-    return room;
-  }
-  // Room for the page scroll bar on the right and a small border.
-  const int w = PageArea->width() - kScrollBarRoom;
-  const int h = PageArea->height() - 4;
-  return {std::max(w, 1), std::max(h, 1)};
-}
-
 QImage TMainWindow::RenderPageImage(int page, int dpi) {
   // The image takes the engine's bitmap over: nothing is copied or encoded.
   std::unique_ptr<TBitmap> bitmap = startup_ ? startup_->TakePage(page, dpi) : nullptr;
@@ -308,11 +216,11 @@ QImage TMainWindow::RenderPageImage(int page, int dpi) {
 }
 
 bool TMainWindow::RenderSelectedPage() {
-  if (LayoutShown()) return ShowPageFromQueue();
-  ViewQuarterTurns = 0;
+  if (zoomLayout_->LayoutShown()) return ShowPageFromQueue();
+  zoomLayout_->SetQuarterTurns(0);
   if (OnePageFromQueue()) return ShowOnePageFromQueue();
   // The slide show draws its page here.
-  const QImage image = RenderPageImage(PdfApi->GetActivePageNumber(), DisplayDpi);
+  const QImage image = RenderPageImage(PdfApi->GetActivePageNumber(), zoomLayout_->Dpi());
   pictureExact_ = true;
   lastRenderOk_ = !image.isNull();
   if (!lastRenderOk_) {
@@ -322,21 +230,21 @@ bool TMainWindow::RenderSelectedPage() {
     return false;
   }
   Picture = image;
-  PageView->SetPicture(Picture, PixelRatio());
+  PageView->SetPicture(Picture, zoomLayout_->PixelRatio());
   if (navigation_) navigation_->ShowFindHighlights();
   PlaceCropAreaOnPage();
   return true;
 }
 
 bool TMainWindow::OnePageFromQueue() const {
-  return PageArea && !SlideShowActive && !LayoutShown() && !DocumentBasePath.isEmpty();
+  return PageArea && !SlideShowActive && !zoomLayout_->LayoutShown() && !DocumentBasePath.isEmpty();
 }
 
 bool TMainWindow::ShowOnePageFromQueue() {
   if (!PageQueue->IsOpen()) PageQueue->Open(DocumentFileName, DocumentPassword);
   const int page = PdfApi->GetActivePageNumber();
   int32_t w = 0, h = 0;
-  if (!PageQueue->IsOpen() || PdfApi->GetPageBitmapSize(page, DisplayDpi, w, h) != 1 || w <= 0 || h <= 0) {
+  if (!PageQueue->IsOpen() || PdfApi->GetPageBitmapSize(page, zoomLayout_->Dpi(), w, h) != 1 || w <= 0 || h <= 0) {
     pictureExact_ = true;
     lastRenderOk_ = false;
     onePageShown_ = 0;
@@ -355,7 +263,7 @@ bool TMainWindow::ShowOnePageFromQueue() {
   QImage image = PageQueue->Cached(page, pixels, 0, &exact);
   if (!exact && startup_) {
     // The page the start-up work drew before the window was made.
-    const QImage first = ImageFromBitmap(startup_->TakePage(page, DisplayDpi));
+    const QImage first = ImageFromBitmap(startup_->TakePage(page, zoomLayout_->Dpi()));
     if (first.size() == pixels) {
       PageQueue->Put(page, pixels, 0, first);
       image = first;
@@ -363,7 +271,7 @@ bool TMainWindow::ShowOnePageFromQueue() {
     }
   }
   if (!exact) {
-    PageQueue->Request(page, pixels, 0, -1, DisplayDpi);
+    PageQueue->Request(page, pixels, 0, -1, zoomLayout_->Dpi());
     // Until it is drawn: the page at another size, else the page as shown
     // now (a reload keeps the old version in view), scaled, else its blank place.
     if (image.isNull() && onePageShown_ == page && Picture.size() == pixels) image = Picture;
@@ -376,14 +284,15 @@ bool TMainWindow::ShowOnePageFromQueue() {
   }
   for (int next : {page + 1, page - 1}) {
     int32_t nw = 0, nh = 0;
-    if (next >= 1 && next <= PageCount && PdfApi->GetPageBitmapSize(next, DisplayDpi, nw, nh) == 1 && nw > 0 && nh > 0)
-      PageQueue->Request(next, QSize(nw, nh), 0, next > page ? 1 : 2, DisplayDpi);
+    if (next >= 1 && next <= PageCount && PdfApi->GetPageBitmapSize(next, zoomLayout_->Dpi(), nw, nh) == 1 && nw > 0 &&
+        nh > 0)
+      PageQueue->Request(next, QSize(nw, nh), 0, next > page ? 1 : 2, zoomLayout_->Dpi());
   }
   pictureExact_ = exact;
   lastRenderOk_ = true;
   onePageShown_ = page;
   Picture = image;
-  PageView->SetPicture(Picture, PixelRatio());
+  PageView->SetPicture(Picture, zoomLayout_->PixelRatio());
   if (navigation_) navigation_->ShowFindHighlights();
   PlaceCropAreaOnPage();
   return true;
@@ -405,7 +314,7 @@ void TMainWindow::RenderCurrentPage() {
   if (DocumentBasePath.isEmpty()) return;
   PageShown = true;
   PdfApi->ActivatePage(CurrentPage);
-  DisplayDpi = ControlDpi();
+  zoomLayout_->SetDpi(zoomLayout_->ControlDpi());
   ShowStatus(tr("Loading page ..."));
   RenderSelectedPage();
   StatusPanel[2]->setText(PageText());
@@ -415,7 +324,7 @@ void TMainWindow::RenderCurrentPage() {
     PageScrollBar->setValue(CurrentPage);
   }
   // A new page is shown from its top.
-  if (PageArea && !SlideShowActive) PlacePage(ShownPageRect().x(), 0);
+  if (PageArea && !SlideShowActive) zoomLayout_->PlacePage(zoomLayout_->ShownPageRect().x(), 0);
   SyncBoxScrollBar();
   PlaceSlideShow();
   if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
@@ -423,176 +332,7 @@ void TMainWindow::RenderCurrentPage() {
   StoreCleanPage();
 }
 
-void TMainWindow::FitPageToWindow() {
-  if (!PdfApi) return;
-  if (PageArea) fittedBoxSize_ = PageArea->size();
-  centralWidget()->update();
-  if (zoom_.Zoomed()) {
-    PageView->resize(ViewGeometry::ZoomedSize(PageView->size(), zoom_.Percent(), BitmapLimits));
-  } else {
-    PageView->resize(FittedSize());
-  }
-  if (!PageShown) {
-    PlaceSlideShow();
-    return;
-  }
-  DisplayDpi = ControlDpi();
-  if (zoom_.FitMode() == TFitMode::FitWidth) {
-    // Keep the aspect of the first picture (of the page itself when none was drawn).
-    const double aspect = OpenPictureWidth > 0 && OpenPictureHeight > 0
-                              ? static_cast<double>(OpenPictureHeight) / OpenPictureWidth
-                              : PageHeightInches() / PageWidthInches();
-    PageView->resize(PageView->width(), std::clamp(RoundEven(PageView->width() * aspect), 1, BitmapLimits.maxSide));
-  }
-  RenderSelectedPage();
-  StoreCleanPage();
-  if (SlideShowActive || !PageArea) {
-    // The presentation is laid out again around the page as now drawn.
-    PlaceSlideShow();
-    return;
-  }
-  if (LayoutShown()) {
-    // The current page from its top, centred across.
-    PlacePage(ShownPageRect().x(), 0);
-    return;
-  }
-  // The page's top-left corner at the area's, or centred on a side it leaves room on.
-  PageView->move(0, 0);
-  PlacePage(0, 0);
-  PlacePageScrollBar();
-  SyncBoxScrollBar();
-  SetPanLimits();
-}
-
 // ---- Fit, zoom and rotation ----
-
-void TMainWindow::FitPage() {
-  zoom_.Fit(TFitMode::FitPage);
-  FitPageToWindow();
-}
-
-void TMainWindow::FitWidth() {
-  zoom_.Fit(TFitMode::FitWidth);
-  FitPageToWindow();
-}
-
-void TMainWindow::ActualSize() {
-  zoom_.SetFitMode(TFitMode::ActualSize);
-  if (LayoutShown()) {
-    zoom_.SetState(TZoomState::Fitted);
-    FitPageToWindow();
-    return;
-  }
-  if (Picture.isNull()) return;
-  PageView->resize(PageView->PictureSize().width(), PageView->height());
-  const int room = PageArea ? PageRoom().width() : width();
-  PageView->move((room - PageView->width()) / 2, PageView->y());
-  SyncBoxScrollBar();
-  SetPanLimits();
-}
-
-void TMainWindow::ZoomIn() {
-  ShowStatus(tr("Zooming in..."));
-  zoom_.ZoomIn();
-  // The tool goes off below, taking its area along in its own steps.
-  if (CropToolTag == 1) cropArea_.Page = 0;
-  FitPageToWindow();
-  if (CropToolTag == 1) {
-    // The tool goes off, and the page pans towards the enlarged rectangle
-    // as a drag from its moving corner to its anchor at the old size would.
-    CropButton->setChecked(false);
-    OnCropButton();
-    SelX1 = RoundEven(SelX1 * 1.25);
-    SelX2 = RoundEven(SelX2 * 1.25);
-    SelY1 = RoundEven(SelY1 * 1.25);
-    SelY2 = RoundEven(SelY2 * 1.25);
-    PanPage(QPoint(SelX2, SelY2), QPoint(RoundEven(SelX1 / 1.25), RoundEven(SelY1 / 1.25)));
-  }
-  if (lastRenderOk_ || !PageShown) ShowStatus(kReady);
-}
-
-void TMainWindow::PanPage(QPoint from, QPoint to) {
-  if (LayoutShown()) {
-    LayoutView->PanBy(to - from);
-    return;
-  }
-  const std::optional<int> left = CropGeometry::PanStep(to.x(), PageView->x(), from.x(), PanMinLeft);
-  const std::optional<int> top = CropGeometry::PanStep(to.y(), PageView->y(), from.y(), PanMinTop);
-  if (left || top) {
-    PageView->move(left.value_or(PageView->x()), top.value_or(PageView->y()));
-    SyncBoxScrollBar();
-  }
-}
-
-void TMainWindow::ZoomOut() {
-  ShowStatus(tr("Zooming out..."));
-  zoom_.ZoomOut();
-  FitPageToWindow();
-  if (lastRenderOk_ || !PageShown) ShowStatus(kReady);
-}
-
-void TMainWindow::ZoomTo() {
-  QString answer = QString::number(zoom_.Percent());
-  if (!dialogs_->InputText(this, tr("Zoom To..."), tr("Zoom Rate (in percentage):"), answer,
-                           false)) {
-    return;
-  }
-  int percent = 0;
-  if (!ViewGeometry::ParseBoundedDigits(answer, 1, ViewGeometry::kMaxZoomPercent, percent)) {
-    ShowStatus(tr("Zoom rate must be a whole number from 1 to %1.").arg(ViewGeometry::kMaxZoomPercent));
-    return;
-  }
-  zoom_.ZoomTo(percent);
-  FitPageToWindow();
-}
-
-void TMainWindow::RotateDisplayedPage(int angle) {
-  ShowStatus(tr("Rotating ..."));
-  if (LayoutShown()) {
-    // Every page turns; the view refits them and stays centred on the current page.
-    ViewQuarterTurns = (ViewQuarterTurns + angle / 90) % 4;
-    FitPageToWindow();
-    StoreCleanPage();
-    ShowStatus(kReady);
-    return;
-  }
-  // The page's own pixels are turned, not its stand-in.
-  DrawCurrentPageNow();
-  if (!Picture.isNull()) {
-    // The turned page is centred across where the page was, from the same top.
-    const QRect unturned = ShownPageRect();
-    // The control's height in the bitmap's pixels.
-    PageView->resize(PageView->PictureSize().width(), PageView->height());
-    QImage canvas(Picture.width(), std::max(1, RoundEven(PageView->height() * PixelRatio())), QImage::Format_RGB888);
-    canvas.fill(Qt::white);
-    {
-      QPainter painter(&canvas);
-      painter.drawImage(0, 0, Picture);
-    }
-    QString error;
-    const QImage rotated = Rotate90(angle, canvas, &error);
-    if (rotated.isNull()) {
-      ShowStatus(error);
-      return;
-    }
-    if (ViewQuarterTurns == 0) viewUnturnedSize_ = canvas.size();
-    ViewQuarterTurns = (ViewQuarterTurns + angle / 90) % 4;
-    Picture = rotated;
-    PageView->SetPicture(Picture, PixelRatio());
-    if (navigation_) navigation_->ShowFindHighlights();
-    PageView->resize(PageView->PictureSize());
-    if (PageArea) {
-      const QRect turned = ShownPageRect();
-      PlacePage(unturned.center().x() - turned.width() / 2,
-                ViewGeometry::ClampOffset(PageRoom().height(), turned.height(), unturned.y()));
-      SetPanLimits();
-    }
-    // The turned page is what the crop tool now outlines and copies.
-    StoreCleanPage();
-    SyncBoxScrollBar();
-  }
-  ShowStatus(kReady);
-}
 
 // ---- Navigation ----
 
@@ -645,8 +385,8 @@ void TMainWindow::WheelOverPage(int delta, bool zoom, QPoint at) {
   if (DocumentBasePath.isEmpty() || delta == 0) return;
   if (zoom) {
     // About the pointer when it is over the page area, else its centre.
-    const QRect room(QPoint(), PageRoom());
-    ZoomStepAbout(delta > 0 ? 1 : -1, room.contains(at) ? at : room.center());
+    const QRect room(QPoint(), zoomLayout_->PageRoom());
+    zoomLayout_->ZoomStepAbout(delta > 0 ? 1 : -1, room.contains(at) ? at : room.center());
     return;
   }
   // The desktop's lines per notch, as in any scrolled view; a touchpad sends
@@ -658,58 +398,19 @@ void TMainWindow::WheelOverPage(int delta, bool zoom, QPoint at) {
 
 // ---- Scrolling, keys and the page number box ----
 
-QSize TMainWindow::PageRoom() const {
-  if (!PageArea) return size();
-  if (LayoutShown()) return LayoutView->Room();
-  int w = PageArea->width();
-  for (const QScrollBar* bar : {PageScrollBar.data(), BoxScrollBar.data()}) {
-    if (bar && !bar->isHidden()) w = std::min(w, bar->x());
-  }
-  int h = PageArea->height();
-  if (acrossScrollBar_ && !acrossScrollBar_->isHidden()) h = std::min(h, acrossScrollBar_->y());
-  return {std::max(1, w), std::max(1, h)};
-}
-
-QRect TMainWindow::ShownPageRect() const {
-  // The strip's viewport lies at the page area's corner.
-  if (LayoutShown()) return LayoutView->PageInView(CurrentPage);
-  const QSize picture = PageView->PictureSize();
-  const QPointF origin = PageView->PictureOrigin();
-  return {PageView->x() + qRound(origin.x()), PageView->y() + qRound(origin.y()),
-          picture.isEmpty() ? PageView->width() : picture.width(),
-          picture.isEmpty() ? PageView->height() : picture.height()};
-}
-
-void TMainWindow::PlacePage(int left, int top) {
-  if (!PageArea || SlideShowActive) return;
-  if (LayoutShown()) {
-    LayoutView->ScrollTo(LayoutView->PagePlace(CurrentPage).topLeft(), QPoint(left, top));
-    return;
-  }
-  const QSize room = PageRoom();
-  const QRect page = ShownPageRect();
-  // A side the page overfills stays where it is when asked to.
-  const int x = page.width() > room.width() && left == page.x() ? left
-                                                                 : ViewGeometry::ClampOffset(room.width(), page.width(), left);
-  const int y = page.height() > room.height() && top == page.y() ? top
-                                                                  : ViewGeometry::ClampOffset(room.height(), page.height(), top);
-  PageView->move(PageView->x() + x - page.x(), PageView->y() + y - page.y());
-  SyncBoxScrollBar();
-}
-
 void TMainWindow::ScrollOrTurn(Qt::Orientation orientation, int pixels) {
   if (DocumentBasePath.isEmpty()) return;
   if (!PageArea || SlideShowActive) {
     pixels < 0 ? NextPage() : PreviousPage();
     return;
   }
-  if (LayoutShown()) {
+  if (zoomLayout_->LayoutShown()) {
     LayoutView->ScrollBy(orientation, -pixels);
     return;
   }
   const bool vertical = orientation == Qt::Vertical;
-  const QSize room = PageRoom();
-  const QRect page = ShownPageRect();
+  const QSize room = zoomLayout_->PageRoom();
+  const QRect page = zoomLayout_->ShownPageRect();
   const ViewGeometry::TScrollStep step =
       vertical ? ViewGeometry::ScrollStep(room.height(), page.height(), page.y(), pixels)
                : ViewGeometry::ScrollStep(room.width(), page.width(), page.x(), pixels);
@@ -721,16 +422,16 @@ void TMainWindow::ScrollOrTurn(Qt::Orientation orientation, int pixels) {
     case ViewGeometry::TScrollStep::PreviousPage:
       if (CurrentPage > 1) {
         PreviousPage();
-        const QRect shown = ShownPageRect();
+        const QRect shown = zoomLayout_->ShownPageRect();
         if (vertical) {
-          PlacePage(shown.x(), room.height() - shown.height());
+          zoomLayout_->PlacePage(shown.x(), room.height() - shown.height());
         } else {
-          PlacePage(room.width() - shown.width(), shown.y());
+          zoomLayout_->PlacePage(room.width() - shown.width(), shown.y());
         }
       }
       break;
     case ViewGeometry::TScrollStep::None:
-      vertical ? PlacePage(page.x(), step.newOffset) : PlacePage(step.newOffset, page.y());
+      vertical ? zoomLayout_->PlacePage(page.x(), step.newOffset) : zoomLayout_->PlacePage(step.newOffset, page.y());
       break;
   }
 }
@@ -740,12 +441,14 @@ void TMainWindow::PageDownKey() {
     NextPage();
     return;
   }
-  if (LayoutShown()) {
-    LayoutView->StepScreen(std::max(ViewGeometry::kScrollLinePixels, PageRoom().height() - ViewGeometry::kScrollLinePixels));
+  if (zoomLayout_->LayoutShown()) {
+    LayoutView->StepScreen(
+        std::max(ViewGeometry::kScrollLinePixels, zoomLayout_->PageRoom().height() - ViewGeometry::kScrollLinePixels));
     return;
   }
   // A screen less a line, so that the line at the bottom is seen again at the top.
-  ScrollOrTurn(Qt::Vertical, -std::max(ViewGeometry::kScrollLinePixels, PageRoom().height() - ViewGeometry::kScrollLinePixels));
+  ScrollOrTurn(Qt::Vertical, -std::max(ViewGeometry::kScrollLinePixels,
+                                       zoomLayout_->PageRoom().height() - ViewGeometry::kScrollLinePixels));
 }
 
 void TMainWindow::PageUpKey() {
@@ -753,28 +456,13 @@ void TMainWindow::PageUpKey() {
     PreviousPage();
     return;
   }
-  if (LayoutShown()) {
-    LayoutView->StepScreen(-std::max(ViewGeometry::kScrollLinePixels, PageRoom().height() - ViewGeometry::kScrollLinePixels));
+  if (zoomLayout_->LayoutShown()) {
+    LayoutView->StepScreen(
+        -std::max(ViewGeometry::kScrollLinePixels, zoomLayout_->PageRoom().height() - ViewGeometry::kScrollLinePixels));
     return;
   }
-  ScrollOrTurn(Qt::Vertical, std::max(ViewGeometry::kScrollLinePixels, PageRoom().height() - ViewGeometry::kScrollLinePixels));
-}
-
-void TMainWindow::ZoomStep(int direction) {
-  if (DocumentBasePath.isEmpty()) return;
-  const int percent = direction > 0 ? ViewGeometry::kZoomStepInPercent : ViewGeometry::kZoomStepOutPercent;
-  const QSize next = ViewGeometry::ZoomedSize(PageView->size(), percent, BitmapLimits);
-  if (direction < 0 && std::min(next.width(), next.height()) < ViewGeometry::kSmallestZoomedSide) return;
-  ShowStatus(direction > 0 ? tr("Zooming in...") : tr("Zooming out..."));
-  zoom_.ZoomBy(percent);
-  FitPageToWindow();
-  if (lastRenderOk_) ShowStatus(kReady);
-}
-
-void TMainWindow::ZoomToFit() {
-  if (DocumentBasePath.isEmpty()) return;
-  zoom_.Unzoom();
-  FitPageToWindow();
+  ScrollOrTurn(Qt::Vertical, std::max(ViewGeometry::kScrollLinePixels,
+                                      zoomLayout_->PageRoom().height() - ViewGeometry::kScrollLinePixels));
 }
 
 void TMainWindow::OnPageNumberEntered() {
@@ -825,7 +513,7 @@ void TMainWindow::SyncBoxScrollBar() {
   BoxScrollBar->setGeometry(PageArea->width() - w - 1, 0, w, PageArea->height());
   BoxScrollBar->raise();
   const QSignalBlocker block(BoxScrollBar);
-  const int roomHeight = PageRoom().height();
+  const int roomHeight = zoomLayout_->PageRoom().height();
   BoxScrollBar->setRange(0, std::max(0, PageView->height() - roomHeight));
   BoxScrollBar->setPageStep(std::max(1, roomHeight));
   BoxScrollBar->setValue(-PageView->y());
@@ -834,17 +522,19 @@ void TMainWindow::SyncBoxScrollBar() {
 QScrollBar* TMainWindow::AcrossScrollBar() const { return acrossScrollBar_; }
 
 void TMainWindow::SyncAcrossScrollBar() {
-  const bool onePage = PageArea && !SlideShowActive && !LayoutShown() && PageView->parentWidget() == PageArea;
+  const bool onePage =
+      PageArea && !SlideShowActive && !zoomLayout_->LayoutShown() && PageView->parentWidget() == PageArea;
   if (acrossScrollBar_) {
-    const QRect page = ShownPageRect();
-    const QSize room = PageRoom();
+    const QRect page = zoomLayout_->ShownPageRect();
+    const QSize room = zoomLayout_->PageRoom();
     const bool wanted = onePage && PageShown && !DocumentBasePath.isEmpty() && page.width() > room.width();
     if (wanted == acrossScrollBar_->isHidden()) {
       acrossScrollBar_->setVisible(wanted);
       if (onePage) {
         // The room's height changed with the bar: the page placed again in it
         // (which comes back here with the bar as it now is).
-        PlacePage(page.x(), ViewGeometry::ClampOffset(PageRoom().height(), page.height(), page.y()));
+        zoomLayout_->PlacePage(page.x(),
+                               ViewGeometry::ClampOffset(zoomLayout_->PageRoom().height(), page.height(), page.y()));
         return;
       }
     }
@@ -860,15 +550,7 @@ void TMainWindow::SyncAcrossScrollBar() {
       acrossScrollBar_->setValue(-page.x());
     }
   }
-  PageView->SetRoomInArea(onePage ? QRect(QPoint(), PageRoom()) : QRect());
-}
-
-void TMainWindow::SetPanLimits() {
-  if (!PageArea) return;
-  // Never past the room's edges, where the page would slip under a bar.
-  const QSize room = PageRoom();
-  PanMinLeft = room.width() - PageView->width();
-  PanMinTop = room.height() - PageView->height();
+  PageView->SetRoomInArea(onePage ? QRect(QPoint(), zoomLayout_->PageRoom()) : QRect());
 }
 
 void TMainWindow::PlacePageScrollBar() {

@@ -61,7 +61,7 @@ void TMainWindow::ReloadDocument() {
 void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const QString& password) {
   const TNavigationHistory::TPlace shown = PlaceShown();
   const TDocumentPlaces::TPlace view = PlaceOfView();
-  const int quarterTurns = ViewQuarterTurns;
+  const int quarterTurns = zoomLayout_->QuarterTurns();
   // Searches and page text read the file by its name with this password.
   navigation_->StopSearch();
   PdfApi = std::move(engine);
@@ -86,7 +86,7 @@ void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const Q
   }
   // Fit Width keeps the first page's aspect, which may have changed.
   int32_t pictureWidth = 0, pictureHeight = 0;
-  if (PdfApi->GetPageBitmapSize(1, std::max(DisplayDpi, 1), pictureWidth, pictureHeight) == 1) {
+  if (PdfApi->GetPageBitmapSize(1, std::max(zoomLayout_->Dpi(), 1), pictureWidth, pictureHeight) == 1) {
     OpenPictureWidth = pictureWidth;
     OpenPictureHeight = pictureHeight;
   }
@@ -103,9 +103,9 @@ void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const Q
   if (SlideShowActive || !PageArea) {
     RenderCurrentPage();
   } else {
-    FitAsPlace(&view);
-    if (quarterTurns != 0) RotateDisplayedPage(90 * quarterTurns);
-    PlacePage(shown.Position.x(), shown.Position.y());
+    zoomLayout_->FitAsPlace(&view);
+    if (quarterTurns != 0) zoomLayout_->RotateDisplayedPage(90 * quarterTurns);
+    zoomLayout_->PlacePage(shown.Position.x(), shown.Position.y());
   }
   StatusPanel[2]->setText(PageText());
   if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));

@@ -108,7 +108,7 @@ bool TMainWindow::WritePageText(const QString& fileName, QString& error) {
 
 bool TMainWindow::WriteCropAreaImage(const QString& fileName, int formatIndex, int angle, QString& error) {
   QImage image;
-  if (!RenderSelection(std::max(OutputDpi, DisplayDpi), image, error)) return false;
+  if (!RenderSelection(std::max(OutputDpi, zoomLayout_->Dpi()), image, error)) return false;
   if (angle == 90 || angle == 180 || angle == 270) image = Rotate90(angle, image);
   return WriteImageFile(image, formatIndex, fileName, error);
 }
@@ -167,7 +167,7 @@ bool TMainWindow::ExportPageFile(int page, double dpi, int code, const QString& 
 bool TMainWindow::WritePageImage(QString& fileName, int formatIndex, QString& error) {
   saveDefaultExtension_ = FileTypeExtension(formatIndex);
   fileName = SaveAsFileName(fileName, formatIndex);
-  return ExportPageFile(CurrentPage, DisplayDpi, PageFormatCode(formatIndex), fileName, error);
+  return ExportPageFile(CurrentPage, zoomLayout_->Dpi(), PageFormatCode(formatIndex), fileName, error);
 }
 
 bool TMainWindow::WriteOutput(QString& name, int k, int angle, QString& message, QString& error) {
@@ -363,7 +363,7 @@ void TMainWindow::SaveDocumentAs() {
   ShowStatus(tr("Processing ..."));
   // The resolution of the page on screen, kept in a local: the view's own
   // stays as it is.
-  const int dpi = ControlDpi();
+  const int dpi = zoomLayout_->ControlDpi();
   const int code = PageFormatCode(k);
   // One resolution for every page, unless a page would be larger than a
   // bitmap may be at it.
@@ -447,7 +447,7 @@ QString TMainWindow::QuickSaveFileName(const QString& folder, int k, int pageNum
       const QString area = CropToolTag == 1 ? QStringLiteral("(%1,%2)-(%3,%4)").arg(SelX1).arg(SelY1).arg(SelX2).arg(SelY2)
                                             : QStringLiteral("FullPage");
       name = folder + u'/' + base + QStringLiteral("___") + page + QStringLiteral("___") + area +
-             QStringLiteral("__DPI_") + QString::number(DisplayDpi) + u'.' + e;
+             QStringLiteral("__DPI_") + QString::number(zoomLayout_->Dpi()) + u'.' + e;
       break;
     }
     case 2: {

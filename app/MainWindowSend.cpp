@@ -55,8 +55,8 @@ bool TMainWindow::ExportToFile(const QString& fileName, int k, bool quiet, int& 
       height = written.height();
     }
   } else if (k >= 2) {
-    width = RoundEven(PageWidthInches() * DisplayDpi);
-    height = RoundEven(PageHeightInches() * DisplayDpi);
+    width = RoundEven(zoomLayout_->PageWidthInches() * zoomLayout_->Dpi());
+    height = RoundEven(zoomLayout_->PageHeightInches() * zoomLayout_->Dpi());
     message = tr("Created file %1").arg(name);
   }
   ShowStatus(message, quiet);

@@ -67,10 +67,10 @@ void TMainWindow::SlideShow() {
   if (DocumentFileName.isEmpty()) Open(true);
   keptGeometry_ = saveGeometry();
   keptWindowState_ = windowState();
-  keptFitMode_ = zoom_.FitMode();
+  keptFitMode_ = zoomLayout_->Zoom().FitMode();
   keptMenuDestroyed_ = menuDestroyed_;
   showMaximized();
-  if (zoom_.FitMode() == TFitMode::FitWidth) FitPage();
+  if (zoomLayout_->Zoom().FitMode() == TFitMode::FitWidth) zoomLayout_->FitPage();
   keptOptions_ = {Settings.ToolBarTicked, Settings.StatusBarTicked,
                   MaximizeMainItem ? MaximizeMainItem->isChecked() : Settings.MaximizeMainWindow,
                   MaximizePreviewItem ? MaximizePreviewItem->isChecked() : Settings.MaximizePreviewWindow};
@@ -102,8 +102,8 @@ void TMainWindow::SlideShow() {
   if (QWindow* handle = windowHandle()) handle->setFlags(flags);
   show();
   slideShowLabel_->show();
-  ActualSize();
-  FitPageToWindow();
+  zoomLayout_->ActualSize();
+  zoomLayout_->FitPageToWindow();
   // The keys reach the show whatever has the focus, or when nothing has.
   qApp->installEventFilter(this);
   activateWindow();
@@ -170,9 +170,9 @@ void TMainWindow::EndSlideShow() {
   if (layout()) layout()->activate();
   if (centralWidget()->layout()) centralWidget()->layout()->activate();
   // The page the show was on, in the fit mode of before.
-  zoom_.Fit(keptFitMode_ == TFitMode::ActualSize ? TFitMode::FitPage : keptFitMode_);
-  FitPageToWindow();
-  if (keptFitMode_ == TFitMode::ActualSize) ActualSize();
+  zoomLayout_->Zoom().Fit(keptFitMode_ == TFitMode::ActualSize ? TFitMode::FitPage : keptFitMode_);
+  zoomLayout_->FitPageToWindow();
+  if (keptFitMode_ == TFitMode::ActualSize) zoomLayout_->ActualSize();
   activateWindow();
 }
 
@@ -217,5 +217,5 @@ void TMainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   // Without its page area the window itself tells of a new size: a window
   // manager maximises the presentation some time after it was asked to.
-  if (SlideShowActive) FitPageToWindow();
+  if (SlideShowActive) zoomLayout_->FitPageToWindow();
 }

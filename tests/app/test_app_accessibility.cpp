@@ -158,7 +158,7 @@ void AccessibilityTest::mainWindowControlsHaveNames() {
   QVERIFY(w->ThumbnailsDockWidget()->isVisible());
   QStringList found;
   for (const int layout : {0, 1}) {
-    w->SetPageLayout(layout, true);
+    w->ZoomAndLayout().SetPageLayout(layout, true);
     QCoreApplication::processEvents();
     for (const QString& line : AccessibleNames::Missing(w.get(), false))
       found << QStringLiteral("layout %1: %2").arg(layout).arg(line);
@@ -211,7 +211,7 @@ void AccessibilityTest::dialogControlsHaveNamesAndDescriptions() {
   // The questions asked in Qt's own input and message boxes, asked again
   // in the real boxes with the same words.
   w->GoToPage();
-  w->ZoomTo();
+  w->ZoomAndLayout().ZoomTo();
   w->Properties();
   const QString open = dir_.filePath("open.pdf");
   const QString locked = dir_.filePath("locked.pdf");
@@ -253,7 +253,7 @@ void AccessibilityTest::pageAreaSaysItsPageAndText() {
   const QString file = dir_.filePath("three.pdf");
   QVERIFY(TestPdf::Write(file, TestPdf::Make(3)));
   auto w = MakeWindow(file);
-  w->SetPageLayout(layout, false);
+  w->ZoomAndLayout().SetPageLayout(layout, false);
   QCoreApplication::processEvents();
   QAccessibleInterface* area = QAccessible::queryAccessibleInterface(w->PageAreaWidget());
   QVERIFY(area);

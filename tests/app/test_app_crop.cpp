@@ -432,11 +432,11 @@ void CropTest::rightPressKeepsTheRectangle() {
 
 void CropTest::panWithTheToolOff() {
   auto w = MakeWindow(letter_);
-  w->ZoomIn();
-  w->ZoomIn();  // the page is now larger than its area
-  QVERIFY(w->PanLeftLimit() < 0);
+  w->ZoomAndLayout().ZoomIn();
+  w->ZoomAndLayout().ZoomIn();  // the page is now larger than its area
+  QVERIFY(w->ZoomAndLayout().PanLeftLimit() < 0);
   // The page starts at the area's corner (the control may be a pixel larger than the page).
-  QCOMPARE(w->ShownPageRect().topLeft(), QPoint(0, 0));
+  QCOMPARE(w->ZoomAndLayout().ShownPageRect().topLeft(), QPoint(0, 0));
   const QPoint start = w->PageViewWidget()->pos();
   QVERIFY(start.x() <= 0 && start.x() > -3 && start.y() <= 0 && start.y() > -3);
   // Dragging right or down from 0 does nothing.
@@ -449,8 +449,8 @@ void CropTest::panWithTheToolOff() {
   QTest::mouseRelease(w->PageViewWidget(), Qt::LeftButton, {}, QPoint(170, 180));
   // Never to the lower limit or beyond.
   QTest::mousePress(w->PageViewWidget(), Qt::LeftButton, {}, QPoint(300, 300));
-  QTest::mouseMove(w->PageViewWidget(), QPoint(300 + w->PanLeftLimit(), 300));
-  QVERIFY(w->PageViewWidget()->x() > w->PanLeftLimit());
+  QTest::mouseMove(w->PageViewWidget(), QPoint(300 + w->ZoomAndLayout().PanLeftLimit(), 300));
+  QVERIFY(w->PageViewWidget()->x() > w->ZoomAndLayout().PanLeftLimit());
   QTest::mouseRelease(w->PageViewWidget(), Qt::LeftButton);
 }
 
@@ -464,8 +464,8 @@ void CropTest::copyEqualsTheRenderCut_data() {
 void CropTest::copyEqualsTheRenderCut() {
   QFETCH(TFitMode, fitMode);
   auto w = MakeWindow(letter_);
-  if (fitMode == TFitMode::FitPage) w->FitPage();
-  if (fitMode == TFitMode::ActualSize) w->ActualSize();
+  if (fitMode == TFitMode::FitPage) w->ZoomAndLayout().FitPage();
+  if (fitMode == TFitMode::ActualSize) w->ZoomAndLayout().ActualSize();
   QCOMPARE(w->CurrentFitMode(), fitMode);
   const QImage rendered = RenderAt(*w, w->DisplayResolution());
   QCOMPARE(rendered.size(), w->DisplayedPicture().size());
@@ -726,9 +726,9 @@ void CropTest::adjustWithinBitmapLimits() {
 
 void CropTest::turnedViewCopiesTurned() {
   auto w = MakeWindow(wide_);
-  w->FitPage();
+  w->ZoomAndLayout().FitPage();
   const QImage upright = Rgb(w->DisplayedPicture());
-  w->RotateDisplayedPage(90);
+  w->ZoomAndLayout().RotateDisplayedPage(90);
   QCOMPARE(w->ShownQuarterTurns(), 1);
   QCOMPARE(Rgb(w->CleanPagePicture()), Rgb(w->DisplayedPicture()));  // the turned page is the clean page
   Select(*w, QPoint(10, 20), QPoint(71, 61));
@@ -750,14 +750,14 @@ void CropTest::turnedViewCopiesTurned() {
   const QImage expected = Rotate90(90, big.copy(2 * (W - 61), 2 * 10, 2 * 41, 2 * 61));
   QCOMPARE(ClipboardImage(), expected);
   // A render brings the page upright again.
-  w->FitPage();
+  w->ZoomAndLayout().FitPage();
   QCOMPARE(w->ShownQuarterTurns(), 0);
 }
 
 void CropTest::zoomInSwitchesTheToolOff() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(40, 40), QPoint(80, 60));
-  w->ZoomIn();
+  w->ZoomAndLayout().ZoomIn();
   QCOMPARE(w->CropToolState(), 0);
   QVERIFY(!w->CropButtonAction()->isChecked());
   QVERIFY(!w->SelectionOutlineTimer()->isActive());
@@ -859,11 +859,11 @@ void CropTest::copyTakesTheChosenResolution() {
 
 void CropTest::areaStaysWithItsPage() {
   auto w = MakeWindow(letter_);
-  w->FitWidth();
+  w->ZoomAndLayout().FitWidth();
   const int D = w->DisplayResolution();
   Select(*w, QPoint(60, 80), QPoint(260, 180));
   // Zoomed out (Fit Page): the same place of the page, in the new pixels.
-  w->FitPage();
+  w->ZoomAndLayout().FitPage();
   const double s = double(w->DisplayResolution()) / D;
   QVERIFY(s < 0.9);
   const QRect fitted = w->CropRect();
@@ -876,7 +876,7 @@ void CropTest::areaStaysWithItsPage() {
   QVERIFY(w->CropRect().isEmpty());
   w->PreviousPage();
   QCOMPARE(w->CropRect(), fitted);
-  w->FitWidth();
+  w->ZoomAndLayout().FitWidth();
   QCOMPARE(w->CropRect(), QRect(60, 80, 200, 100));
 }
 

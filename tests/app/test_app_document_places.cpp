@@ -96,13 +96,13 @@ void DocumentPlacesTest::reopenedAtPageAndZoom() {
   {
     auto w = MakeWindow({three_});
     QCOMPARE(w->CurrentPageNumber(), 1);
-    if (fitMode == TFitMode::FitPage) w->FitPage();
+    if (fitMode == TFitMode::FitPage) w->ZoomAndLayout().FitPage();
     if (fitMode == TFitMode::ActualSize) {
-      w->FitPage();
-      w->ActualSize();
+      w->ZoomAndLayout().FitPage();
+      w->ZoomAndLayout().ActualSize();
     }
-    if (fitMode == TFitMode::FitWidth) w->FitWidth();
-    for (int i = 0; i < zoomSteps; ++i) w->ZoomIn();
+    if (fitMode == TFitMode::FitWidth) w->ZoomAndLayout().FitWidth();
+    for (int i = 0; i < zoomSteps; ++i) w->ZoomAndLayout().ZoomIn();
     while (w->CurrentPageNumber() < page) w->NextPage();
     dpi = w->DisplayResolution();
     pictureSize = w->DisplayedPicture().size();

@@ -111,11 +111,14 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
   QVERIFY2(dark > mark.width() * mark.height() / 20, qPrintable(QString::number(dark)));
   QCOMPARE(w->InchesToShownPixels(w->Navigation().FindMatches().Current()->Box), mark);
   // Scrolled into view: the mark lies inside the page area.
-  const QRect page = w->ShownPageRect();
-  const QRectF inArea(QPointF(page.topLeft()) + QPointF(mark.topLeft()) / w->PixelRatio(),
-                      QSizeF(mark.size()) / w->PixelRatio());
-  QVERIFY2(inArea.top() >= 0 && inArea.bottom() <= w->PageRoom().height(),
-           qPrintable(QStringLiteral("%1..%2 of %3").arg(inArea.top()).arg(inArea.bottom()).arg(w->PageRoom().height())));
+  const QRect page = w->ZoomAndLayout().ShownPageRect();
+  const QRectF inArea(QPointF(page.topLeft()) + QPointF(mark.topLeft()) / w->ZoomAndLayout().PixelRatio(),
+                      QSizeF(mark.size()) / w->ZoomAndLayout().PixelRatio());
+  QVERIFY2(inArea.top() >= 0 && inArea.bottom() <= w->ZoomAndLayout().PageRoom().height(),
+           qPrintable(QStringLiteral("%1..%2 of %3")
+                          .arg(inArea.top())
+                          .arg(inArea.bottom())
+                          .arg(w->ZoomAndLayout().PageRoom().height())));
   // One match only: the next one wraps round to it, and the status bar says so.
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_F3);
   QVERIFY2(w->StatusLabel(0)->text().startsWith(QStringLiteral("Reached the end of the document")),
@@ -169,7 +172,7 @@ void FindWindowTest::cropToMatchTakesTheMatch() {
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quetzal"));
   // The view turned: the mark and the area are the match as the view now shows it.
   const QRect upright = w->PageViewWidget()->CurrentHighlights().value(0);
-  w->RotateDisplayedPage(90);
+  w->ZoomAndLayout().RotateDisplayedPage(90);
   QCOMPARE(w->PageViewWidget()->CurrentHighlights().size(), 1);
   const QRect turned = w->PageViewWidget()->CurrentHighlights().first();
   QVERIFY2(w->DisplayedPicture().rect().contains(turned), qPrintable(QStringLiteral("mark at %1,%2 on a %3x%4 page")
@@ -337,8 +340,8 @@ void FindWindowTest::linkHandOverEveryPageOfTheStrip() {
     settings.setValue(QStringLiteral("FirstPageAlone"), false);
   }
   auto w = MakeWindow(nav_);
-  QVERIFY(w->LayoutShown());
-  w->FitPage();
+  QVERIFY(w->ZoomAndLayout().LayoutShown());
+  w->ZoomAndLayout().FitPage();
   TPageLayoutView* view = w->LayoutViewWidget();
   QWidget* viewport = view->viewport();
   // Page 2 is the current page; page 1, with the links, is in view beside or above it.
@@ -351,7 +354,8 @@ void FindWindowTest::linkHandOverEveryPageOfTheStrip() {
   const QRectF link(links[1].Box.X, links[1].Box.Y, links[1].Box.Width, links[1].Box.Height);
   // A point of page 1 in the viewport, and the pointer moved there.
   const auto onPageOne = [&](QPointF inches) {
-    return view->PageInView(1).topLeft() + (inches * w->DisplayResolution() / w->PixelRatio()).toPoint();
+    return view->PageInView(1).topLeft() +
+           (inches * w->DisplayResolution() / w->ZoomAndLayout().PixelRatio()).toPoint();
   };
   const auto hover = [&](QPoint at) {
     QMouseEvent move(QEvent::MouseMove, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,

@@ -177,7 +177,7 @@ void LanguagesTest::dialogAndMessagesSpeakTheDesktopLanguage() {
   CheckSpeaks(title, "TSaveSettingsDialog", "General Settings");
   // An input box and the status bar's answer to a wrong value.
   dialogs_->answers = {QStringLiteral("0")};
-  w->ZoomTo();
+  w->ZoomAndLayout().ZoomTo();
   QVERIFY(!dialogs_->prompts.empty());
   CheckSpeaks(dialogs_->prompts.back().title, "TMainWindow", "Zoom To...");
   CheckSpeaks(w->StatusLabel(0)->text(), "TMainWindow", "Zoom rate must be a whole number from 1 to %1.",

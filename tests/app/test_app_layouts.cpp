@@ -89,7 +89,7 @@ void LayoutsTest::init() {
 void LayoutsTest::newSettingsStartContinuous() {
   auto w = OpenWindow({five_});
   QCOMPARE(w->ViewerSettings().PageLayout, 1);
-  QVERIFY(w->LayoutShown());
+  QVERIFY(w->ZoomAndLayout().LayoutShown());
   QVERIFY(w->LayoutViewWidget()->isVisible());
   QVERIFY(w->PageLayoutMenuItem(1)->isChecked());
   // Real scroll bars beside the pages, not over them.
@@ -125,7 +125,7 @@ void LayoutsTest::wheelFromPageOneToThreeShowsTwoPagesMeeting() {
 
 void LayoutsTest::pageKeysStopAtPageTops() {
   auto w = OpenWindow({five_});
-  w->FitWidth();
+  w->ZoomAndLayout().FitWidth();
   TPageLayoutView* view = w->LayoutViewWidget();
   // Screens down: each step either moves a screen or stops at a page's top.
   const int room = view->viewport()->height();
@@ -159,9 +159,9 @@ void LayoutsTest::twoPagesShowTwoAndThreeBesideTheCover() {
     // left at is not where this one opens.
     QFile::remove(SettingsFile());
     auto w = OpenWindow({five_}, layout);
-    w->FitPage();
+    w->ZoomAndLayout().FitPage();
     TPageLayoutView* view = w->LayoutViewWidget();
-    QVERIFY(w->LayoutShown());
+    QVERIFY(w->ZoomAndLayout().LayoutShown());
     // The cover alone, centred.
     const QRect one = view->PageInView(1);
     QVERIFY(!one.isEmpty());
@@ -237,7 +237,7 @@ void LayoutsTest::windowAnswersWhileASlowPageIsDrawn() {
 void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   auto w = OpenWindow({five_});
   dialogs_->confirmAnswer = true;
-  w->FitWidth();
+  w->ZoomAndLayout().FitWidth();
   TPageLayoutView* view = w->LayoutViewWidget();
   // Page 1 current, the top of page 2 in view below it.
   while (view->PageInView(2).top() > view->viewport()->height() * 2 / 3) Wheel(view->viewport(), -120);
@@ -256,7 +256,7 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   QCOMPARE(w->CurrentPageNumber(), 2);
   QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 2 of 5"));
   const QRect crop = w->CropRect();
-  const qreal ratio = w->PixelRatio();
+  const qreal ratio = w->ZoomAndLayout().PixelRatio();
   QVERIFY(!crop.isEmpty());
   QVERIFY(crop.right() >= w->DisplayedPicture().width() - 2 && crop.right() < w->DisplayedPicture().width());
   QVERIFY(std::abs(crop.left() - qRound(30 * ratio)) <= 1);
@@ -289,7 +289,7 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
 
 void LayoutsTest::cropAreaOnPageTwoMovesResizesAndStaysWithIt() {
   auto w = OpenWindow({five_});
-  w->FitWidth();
+  w->ZoomAndLayout().FitWidth();
   TPageLayoutView* view = w->LayoutViewWidget();
   while (view->PageInView(2).top() > view->viewport()->height() / 3) Wheel(view->viewport(), -120);
   w->CropButtonAction()->trigger();
@@ -301,7 +301,7 @@ void LayoutsTest::cropAreaOnPageTwoMovesResizesAndStaysWithIt() {
     QApplication::sendEvent(view->viewport(), &move);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
   };
-  const int r = qRound(w->PixelRatio());
+  const int r = qRound(w->ZoomAndLayout().PixelRatio());
   const QPoint two = view->PageInView(2).topLeft();
   drag(two + QPoint(40, 40), two + QPoint(140, 100));
   QCOMPARE(w->CurrentPageNumber(), 2);
@@ -354,17 +354,18 @@ void LayoutsTest::zoomKeepsThePointUnderThePointer() {
   QFETCH(bool, keys);
   QFETCH(QString, start);
   auto w = OpenWindow({five_}, layout);
-  TPageLayoutView* view = w->LayoutShown() ? w->LayoutViewWidget() : nullptr;
+  TPageLayoutView* view = w->ZoomAndLayout().LayoutShown() ? w->LayoutViewWidget() : nullptr;
   if (start == "zoomed") {
-    w->FitPage();
+    w->ZoomAndLayout().FitPage();
     // Wider than the view first: a page that fits is centred, wherever the pointer is.
-    for (int step = 0; step < 4; ++step) w->ZoomStepAbout(1, QRect(QPoint(), w->PageRoom()).center());
-    QVERIFY(w->ShownPageRect().width() > w->PageRoom().width());
+    for (int step = 0; step < 4; ++step)
+      w->ZoomAndLayout().ZoomStepAbout(1, QRect(QPoint(), w->ZoomAndLayout().PageRoom()).center());
+    QVERIFY(w->ZoomAndLayout().ShownPageRect().width() > w->ZoomAndLayout().PageRoom().width());
   } else {
-    w->FitWidth();
+    w->ZoomAndLayout().FitWidth();
   }
   // The room less the bars the page now has.
-  const QSize room = w->PageRoom();
+  const QSize room = w->ZoomAndLayout().PageRoom();
   QPoint about = keys ? QRect(QPoint(), room).center() : QPoint(room.width() * 3 / 4, room.height() * 3 / 4);
   if (start == "next page") {
     // The top of the page below in the lower third of the view, its page
@@ -381,7 +382,7 @@ void LayoutsTest::zoomKeepsThePointUnderThePointer() {
   // size: that point stays under the pointer.
   const int page = view ? view->PageAt(about) : w->CurrentPageNumber();
   QVERIFY(page > 0);
-  const auto pageRect = [&] { return view ? view->PageInView(page) : w->ShownPageRect(); };
+  const auto pageRect = [&] { return view ? view->PageInView(page) : w->ZoomAndLayout().ShownPageRect(); };
   const QRect before = pageRect();
   const QPointF share(double(about.x() - before.x()) / before.width(), double(about.y() - before.y()) / before.height());
   for (int step = 0; step < 3; ++step) {
@@ -410,20 +411,22 @@ void LayoutsTest::zoomedPageScrollsAcrossAndTurnsBackCentred_data() {
 void LayoutsTest::zoomedPageScrollsAcrossAndTurnsBackCentred() {
   QFETCH(int, layout);
   auto w = OpenWindow({five_}, layout);
-  w->FitPage();
-  QCOMPARE(w->LayoutShown(), layout != 0);
-  const auto middle = [&w] { return w->PageRoom().width() / 2; };
-  QVERIFY(std::abs(w->ShownPageRect().center().x() - middle()) <= 1);
+  w->ZoomAndLayout().FitPage();
+  QCOMPARE(w->ZoomAndLayout().LayoutShown(), layout != 0);
+  const auto middle = [&w] { return w->ZoomAndLayout().PageRoom().width() / 2; };
+  QVERIFY(std::abs(w->ZoomAndLayout().ShownPageRect().center().x() - middle()) <= 1);
   // Turned a quarter and back: centred as before.
-  w->RotateDisplayedPage(90);
-  QVERIFY(std::abs(w->ShownPageRect().center().x() - middle()) <= 1);
-  w->RotateDisplayedPage(270);
+  w->ZoomAndLayout().RotateDisplayedPage(90);
+  QVERIFY(std::abs(w->ZoomAndLayout().ShownPageRect().center().x() - middle()) <= 1);
+  w->ZoomAndLayout().RotateDisplayedPage(270);
   QCOMPARE(w->ShownQuarterTurns(), 0);
-  QVERIFY2(std::abs(w->ShownPageRect().center().x() - middle()) <= 1,
-           qPrintable(QStringLiteral("%1 against %2").arg(w->ShownPageRect().center().x()).arg(middle())));
+  QVERIFY2(
+      std::abs(w->ZoomAndLayout().ShownPageRect().center().x() - middle()) <= 1,
+      qPrintable(QStringLiteral("%1 against %2").arg(w->ZoomAndLayout().ShownPageRect().center().x()).arg(middle())));
   // Zoomed wider than the view: a horizontal scroll bar, which moves the page.
-  for (int step = 0; step < 4; ++step) w->ZoomStepAbout(1, QRect(QPoint(), w->PageRoom()).center());
-  QVERIFY(w->ShownPageRect().width() > w->PageRoom().width());
+  for (int step = 0; step < 4; ++step)
+    w->ZoomAndLayout().ZoomStepAbout(1, QRect(QPoint(), w->ZoomAndLayout().PageRoom()).center());
+  QVERIFY(w->ZoomAndLayout().ShownPageRect().width() > w->ZoomAndLayout().PageRoom().width());
   QScrollBar* across = layout == 0 ? w->AcrossScrollBar() : w->LayoutViewWidget()->horizontalScrollBar();
   QVERIFY(across);
   QTRY_VERIFY(across->isVisible());
@@ -431,28 +434,28 @@ void LayoutsTest::zoomedPageScrollsAcrossAndTurnsBackCentred() {
   // The bar lies under the room the page is seen in, not over it.
   const QRect bar(across->mapTo(w.get(), QPoint()), across->size());
   const QWidget* pageParent = w->PageViewWidget()->parentWidget();
-  QVERIFY(!bar.intersects(QRect(pageParent->mapTo(w.get(), QPoint()), w->PageRoom())));
-  int left = w->ShownPageRect().x();
+  QVERIFY(!bar.intersects(QRect(pageParent->mapTo(w.get(), QPoint()), w->ZoomAndLayout().PageRoom())));
+  int left = w->ZoomAndLayout().ShownPageRect().x();
   across->setValue(across->value() + 50);
-  QCOMPARE(w->ShownPageRect().x(), left - 50);
+  QCOMPARE(w->ZoomAndLayout().ShownPageRect().x(), left - 50);
   // The arrows and a drag move the page and the bar with it.
   const int line = ViewGeometry::kScrollLinePixels;
   int value = across->value();
   QTest::keyClick(w.get(), Qt::Key_Right);
-  QCOMPARE(w->ShownPageRect().x(), left - 50 - line);
+  QCOMPARE(w->ZoomAndLayout().ShownPageRect().x(), left - 50 - line);
   QCOMPARE(across->value(), value + line);
   QWidget* target = layout == 0 ? static_cast<QWidget*>(w->PageViewWidget()) : w->LayoutViewWidget()->viewport();
-  const QPoint from = QRect(QPoint(), w->PageRoom()).center() - target->mapTo(pageParent, QPoint());
+  const QPoint from = QRect(QPoint(), w->ZoomAndLayout().PageRoom()).center() - target->mapTo(pageParent, QPoint());
   // Dragged left a little at a time up to where it stops: the bar follows
   // every step, and the drag brings the page's right edge into view rather
   // than stopping with it under the bar beside it.
   for (int step = 0; step < 1000; ++step) {
-    left = w->ShownPageRect().x();
+    left = w->ZoomAndLayout().ShownPageRect().x();
     value = across->value();
     QTest::mousePress(target, Qt::LeftButton, {}, from);
     QTest::mouseMove(target, from - QPoint(7, 0));
     QTest::mouseRelease(target, Qt::LeftButton, {}, from - QPoint(7, 0));
-    const int moved = left - w->ShownPageRect().x();
+    const int moved = left - w->ZoomAndLayout().ShownPageRect().x();
     if (moved == 0) break;
     QCOMPARE(across->value(), value + moved);
   }
@@ -476,7 +479,7 @@ void LayoutsTest::linkClickedFirstThingIsFollowed() {
   QVERIFY(TestPdf::Write(file, TestPdf::Assemble(objects)));
   auto w = OpenWindow({file});
   TPageLayoutView* view = w->LayoutViewWidget();
-  QVERIFY(w->LayoutShown());
+  QVERIFY(w->ZoomAndLayout().LayoutShown());
   // A press and release on the link with nothing before them over the page:
   // its links are read then, and the click is followed.
   const QRect page = view->PageInView(1);
@@ -510,10 +513,10 @@ void LayoutsTest::fitShowsEveryPageWholeBesideAWiderCover() {
   for (int page = 2; page <= 8; ++page) sizes << QSizeF(396.5, 612);
   QVERIFY(TestPdf::Write(book, TestPdf::Make(sizes)));
   const auto fitted = [&](TMainWindow& w, const char* when) {
-    const QSize room = w.PageRoom();
+    const QSize room = w.ZoomAndLayout().PageRoom();
     // A page of the strip other than the current one must fit as well.
-    QList<QRect> pages{w.ShownPageRect()};
-    if (w.LayoutShown()) {
+    QList<QRect> pages{w.ZoomAndLayout().ShownPageRect()};
+    if (w.ZoomAndLayout().LayoutShown()) {
       for (int page : {1, w.CurrentPageNumber()}) pages << w.LayoutViewWidget()->PageInView(page);
     }
     for (const QRect& page : pages) {
@@ -523,21 +526,22 @@ void LayoutsTest::fitShowsEveryPageWholeBesideAWiderCover() {
       QVERIFY2(page.left() >= 0 && page.right() < room.width(), qPrintable(where));
       if (fitPage) QVERIFY2(page.height() <= room.height(), qPrintable(where));
     }
-    QScrollBar* across = w.LayoutShown() ? w.LayoutViewWidget()->horizontalScrollBar() : w.AcrossScrollBar();
+    QScrollBar* across =
+        w.ZoomAndLayout().LayoutShown() ? w.LayoutViewWidget()->horizontalScrollBar() : w.AcrossScrollBar();
     QVERIFY2(!across || across->maximum() == 0 || across->isHidden(), when);
   };
   {
     auto w = OpenWindow({book}, layout);
     w->resize(windowWidth, 600);
     QTRY_COMPARE(w->width(), windowWidth);
-    fitPage ? w->FitPage() : w->FitWidth();
+    fitPage ? w->ZoomAndLayout().FitPage() : w->ZoomAndLayout().FitWidth();
     fitted(*w, "page 1");
     if (!fitPage && layout == 1) {
       // The widest page fills the width: a larger resolution would not fit it.
       const QRect cover = w->LayoutViewWidget()->PageInView(1);
       QVERIFY2(cover.width() + cover.width() / w->DisplayResolution() + 2 * TPageLayoutView::kGap >=
-                   w->PageRoom().width() - 1,
-               qPrintable(QStringLiteral("%1 of %2").arg(cover.width()).arg(w->PageRoom().width())));
+                   w->ZoomAndLayout().PageRoom().width() - 1,
+               qPrintable(QStringLiteral("%1 of %2").arg(cover.width()).arg(w->ZoomAndLayout().PageRoom().width())));
     }
     dialogs_->answers.push_back(QStringLiteral("6"));
     w->GoToPage();

@@ -158,14 +158,14 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
   QVERIFY(TestPdf::Write(path, TestPdf::Make(3)));
   auto w = OpenWindow(path);
   w->NextPage();
-  w->ZoomIn();
-  w->ZoomIn();
+  w->ZoomAndLayout().ZoomIn();
+  w->ZoomAndLayout().ZoomIn();
   w->ScrollOrTurn(Qt::Vertical, -60);
   w->CropButtonAction()->trigger();
   w->SetSelection(QPoint(10, 20), QPoint(110, 90));
   const QImage before = w->DisplayedPicture();
   const int dpi = w->DisplayResolution();
-  const QPoint place = w->ShownPageRect().topLeft();
+  const QPoint place = w->ZoomAndLayout().ShownPageRect().topLeft();
   QVERIFY(place.y() < 0);
   // No paint of the page view without a page in it.
   int blankPaints = 0;
@@ -192,7 +192,7 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
   QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page %1 of %2").arg(page).arg(newPages));
   QCOMPARE(w->PageNumberEdit()->text(), QString::number(page));
   if (page == 2) {
-    QCOMPARE(w->ShownPageRect().topLeft(), place);
+    QCOMPARE(w->ZoomAndLayout().ShownPageRect().topLeft(), place);
     QCOMPARE(QRect(QPoint(w->SelectionAnchor().x(), w->SelectionAnchor().y()), QPoint(w->SelectionCorner().x(), w->SelectionCorner().y())), QRect(QPoint(10, 20), QPoint(110, 90)));
   } else {
     QCOMPARE(w->CropRect().width() * w->CropRect().height(), 0);

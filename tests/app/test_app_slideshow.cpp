@@ -122,7 +122,7 @@ void SlideShowTest::startingTheShow() {
   QFETCH(QString, label);
   auto w = MakeWindow(withDocument ? QStringList{three_} : QStringList{});
   if (!statusBarBefore) w->StatusBarMenuItem()->trigger();
-  if (withDocument && !fitWidthBefore) w->FitPage();
+  if (withDocument && !fitWidthBefore) w->ZoomAndLayout().FitPage();
   QCOMPARE(w->CurrentFitMode(), withDocument && fitWidthBefore ? TFitMode::FitWidth : TFitMode::FitPage);
   w->SlideShowMenuItem()->trigger();
 
@@ -170,8 +170,9 @@ void SlideShowTest::startingTheShow() {
   QCOMPARE(dialogs_->openDialogs, withDocument ? 0 : 1);
   QVERIFY(!w->statusBar()->isVisible());
   // The toolbar's fit and zoom buttons lay the presentation out again around the page.
-  for (void (TMainWindow::*command)() : {&TMainWindow::FitWidth, &TMainWindow::ZoomIn, &TMainWindow::FitPage}) {
-    (w.get()->*command)();
+  for (void (TZoomAndLayout::*command)() :
+       {&TZoomAndLayout::FitWidth, &TZoomAndLayout::ZoomIn, &TZoomAndLayout::FitPage}) {
+    (w->ZoomAndLayout().*command)();
     QCOMPARE(w->MainToolBarWidget()->y(), w->PageViewWidget()->y() + w->PageViewWidget()->height() + 1);
     QVERIFY(qAbs(w->PageViewWidget()->x() + w->PageViewWidget()->width() / 2 - w->width() / 2) <= 1);
   }
@@ -255,7 +256,7 @@ void SlideShowTest::escLeavesTheShowAndKeepsTheBars() {
   }
   {
     auto w = MakeWindow({three_});
-    w->FitWidth();
+    w->ZoomAndLayout().FitWidth();
     const bool maximisedBefore = w->windowState() & Qt::WindowMaximized;
     w->SlideShow();
     QCOMPARE(w->MainToolBarWidget()->isVisible(), savedOptions.at(1) == u'1');

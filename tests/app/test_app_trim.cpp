@@ -93,7 +93,7 @@ void TrimTest::trimsTheAreaToTheInkPlusThePadding() {
   const TKestrelCropArea area = w->ViewCropArea(true);
   QVERIFY(std::abs(area.Left - 98) <= 0.3 && std::abs(area.Top - 148) <= 0.3);
   QVERIFY(std::abs(area.Left + area.Width - 202) <= 0.3 && std::abs(area.Top + area.Height - 202) <= 0.3);
-  w->FitPage();
+  w->ZoomAndLayout().FitPage();
   COMPARE_EDGES(*w, SelectedPoints(*w), QRectF(QPointF(98, 148), QPointF(202, 202)));
   // An area cutting the box keeps its cut edges: the padding never reaches
   // past the area, nor do whole pixels (from the context menu).

@@ -157,7 +157,7 @@ void VectorWindowTest::clipboardCarriesThreeTypesTurnedAsTheView() {
   // The view turned a quarter, the tool off: the whole page turned.
   w->CropButtonAction()->setChecked(false);
   w->OnCropButton();
-  w->RotateDisplayedPage(90);
+  w->ZoomAndLayout().RotateDisplayedPage(90);
   QVERIFY(w->CopyAsImage());
   QVERIFY(TestPdf::Write(pdf, QGuiApplication::clipboard()->mimeData()->data(kMimePdf)));
   QCOMPARE(PdfPageSize(pdf), QStringLiteral("792 x 612"));

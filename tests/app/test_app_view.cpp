@@ -74,7 +74,7 @@ void ViewTest::init() {
 void ViewTest::drawsInTheScreensPixels() {
   auto w = MakeWindow(letter_);
   const qreal ratio = w->devicePixelRatioF();
-  QCOMPARE(w->PixelRatio(), ratio);
+  QCOMPARE(w->ZoomAndLayout().PixelRatio(), ratio);
   qInfo("screen scale %g", ratio);
   // Fit width in the screen's pixels: the resolution fills the control's device width.
   QCOMPARE(w->CurrentFitMode(), TFitMode::FitWidth);
@@ -95,7 +95,7 @@ void ViewTest::drawsInTheScreensPixels() {
   w->CopyAsImage();
   QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), RenderAt(*w, w->DisplayResolution()));
   // Fit Page: the page's height fills the control's device height.
-  w->FitPage();
+  w->ZoomAndLayout().FitPage();
   const double deviceHeight = w->PageViewWidget()->height() * ratio;
   QVERIFY(w->DisplayedPicture().height() <= std::lround(deviceHeight) && w->DisplayedPicture().height() > deviceHeight - 12);
   QCOMPARE(w->PageViewWidget()->PictureSize(), QSize(int(std::ceil(w->DisplayedPicture().width() / ratio - 1e-9)),
@@ -104,7 +104,7 @@ void ViewTest::drawsInTheScreensPixels() {
 
 void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
   auto w = MakeWindow(letter_);
-  const qreal ratio = w->PixelRatio();
+  const qreal ratio = w->ZoomAndLayout().PixelRatio();
   const QImage rendered = RenderAt(*w, w->DisplayResolution());
   w->CropButtonAction()->trigger();
   // A drag of 100 x 50 layout units from (40, 60): ratio times as many pixels.
@@ -172,23 +172,23 @@ void ViewTest::adjustWindowCountsTheShownPixels() {
 void ViewTest::keysPageAndScroll() {
   auto w = MakeWindow(letter_);
   auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w.get(), k, m); };
-  const int room = w->PageRoom().height();
-  QVERIFY(w->ShownPageRect().height() > room);  // fit width: taller than the view
+  const int room = w->ZoomAndLayout().PageRoom().height();
+  QVERIFY(w->ZoomAndLayout().ShownPageRect().height() > room);  // fit width: taller than the view
   // Page Down scrolls by a screen, then at the page's end turns to the next page.
   key(Qt::Key_PageDown);
   QCOMPARE(w->CurrentPageNumber(), 1);
-  QCOMPARE(w->ShownPageRect().y(), -(room - ViewGeometry::kScrollLinePixels));
-  while (w->ShownPageRect().bottom() + 1 > room) key(Qt::Key_PageDown);
+  QCOMPARE(w->ZoomAndLayout().ShownPageRect().y(), -(room - ViewGeometry::kScrollLinePixels));
+  while (w->ZoomAndLayout().ShownPageRect().bottom() + 1 > room) key(Qt::Key_PageDown);
   key(Qt::Key_PageDown);
   QCOMPARE(w->CurrentPageNumber(), 2);
-  QCOMPARE(w->ShownPageRect().y(), 0);
+  QCOMPARE(w->ZoomAndLayout().ShownPageRect().y(), 0);
   // Page Up at the top: the previous page, at its end.
   key(Qt::Key_PageUp);
   QCOMPARE(w->CurrentPageNumber(), 1);
-  QCOMPARE(w->ShownPageRect().bottom() + 1, room);
+  QCOMPARE(w->ZoomAndLayout().ShownPageRect().bottom() + 1, room);
   // The arrows scroll a line, then turn at the edge.
   key(Qt::Key_Up);
-  QCOMPARE(w->ShownPageRect().bottom() + 1, room + ViewGeometry::kScrollLinePixels);
+  QCOMPARE(w->ZoomAndLayout().ShownPageRect().bottom() + 1, room + ViewGeometry::kScrollLinePixels);
   key(Qt::Key_Down);
   key(Qt::Key_Down);
   QCOMPARE(w->CurrentPageNumber(), 2);
@@ -202,7 +202,7 @@ void ViewTest::keysPageAndScroll() {
   key(Qt::Key_Home, Qt::ControlModifier);
   QCOMPARE(w->CurrentPageNumber(), 1);
   // Fit Page: the page fits, so Page Down, Down and Right turn it; Left and Up turn back.
-  w->FitPage();
+  w->ZoomAndLayout().FitPage();
   for (Qt::Key k : {Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Right}) {
     key(Qt::Key_Home);
     key(k);
@@ -281,21 +281,21 @@ void ViewTest::pageNumberBox() {
 void ViewTest::fitsTheDrawnBoxAndCentres() {
   windowSize_ = QSize(900, 700);
   auto w = MakeWindow(cropped_);
-  const qreal ratio = w->PixelRatio();
-  const QSize room = w->PageRoom();
+  const qreal ratio = w->ZoomAndLayout().PixelRatio();
+  const QSize room = w->ZoomAndLayout().PageRoom();
   // Fit Width: the drawn box (306 x 264 points) spans the control, not 306/612 of it.
   QCOMPARE(w->CurrentFitMode(), TFitMode::FitWidth);
   QVERIFY(w->DisplayedPicture().width() <= std::lround(w->PageViewWidget()->width() * ratio));
   QCOMPARE(w->DisplayResolution(), ViewGeometry::FitDpi(ViewGeometry::RoundEven(w->PageViewWidget()->width() * ratio), 306 / 72.0, 306 / 72.0, 264 / 72.0));
   // Fit Page: its height fills the area, centred across it.
-  w->FitPage();
+  w->ZoomAndLayout().FitPage();
   QVERIFY(w->DisplayedPicture().height() <= std::lround(w->PageViewWidget()->height() * ratio));
-  const QRect page = w->ShownPageRect();
+  const QRect page = w->ZoomAndLayout().ShownPageRect();
   QVERIFY2(std::abs(page.center().x() - room.width() / 2) <= 2, qPrintable(QStringLiteral("page at %1").arg(page.x())));
   QVERIFY(std::abs(page.center().y() - room.height() / 2) <= 2);
   // Actual Size and zoomed out: centred too.
-  w->ZoomStep(-1);
-  const QRect smaller = w->ShownPageRect();
+  w->ZoomAndLayout().ZoomStep(-1);
+  const QRect smaller = w->ZoomAndLayout().ShownPageRect();
   QVERIFY(smaller.width() < page.width());
   QVERIFY(std::abs(smaller.center().x() - room.width() / 2) <= 2 && std::abs(smaller.center().y() - room.height() / 2) <= 2);
 }
@@ -303,7 +303,7 @@ void ViewTest::fitsTheDrawnBoxAndCentres() {
 void ViewTest::tipDoesNotShowBesideThePage() {
   windowSize_ = QSize(900, 700);
   auto w = MakeWindow(cropped_);
-  w->FitPage();  // room on both sides of the page
+  w->ZoomAndLayout().FitPage();                            // room on both sides of the page
   QTRY_VERIFY_WITH_TIMEOUT(w->CurrentPageDrawn(), 60000);  // drawn at the new size off the window's thread
   // What the window shows over the page area, its background included.
   auto area = [&] { return w->BackgroundWidget()->grab(w->PageAreaWidget()->geometry()).toImage(); };
@@ -322,9 +322,10 @@ void ViewTest::pageNeverShowsBesideOrUnderItsScrollBars() {
   auto w = MakeWindow(letter_);
   // Zoomed past the room on both sides: the page reaches under the page
   // scroll bar on the right and the bar across at the foot.
-  for (int step = 0; step < 4; ++step) w->ZoomStepAbout(1, QRect(QPoint(), w->PageRoom()).center());
-  const QSize room = w->PageRoom();
-  const QRect page = w->ShownPageRect();
+  for (int step = 0; step < 4; ++step)
+    w->ZoomAndLayout().ZoomStepAbout(1, QRect(QPoint(), w->ZoomAndLayout().PageRoom()).center());
+  const QSize room = w->ZoomAndLayout().PageRoom();
+  const QRect page = w->ZoomAndLayout().ShownPageRect();
   QVERIFY(page.right() >= w->PageAreaWidget()->width() && page.bottom() >= w->PageAreaWidget()->height());
   QVERIFY(w->PagesScrollBar() && w->PagesScrollBar()->isVisible());
   QVERIFY(w->AcrossScrollBar()->isVisible());
@@ -335,7 +336,7 @@ void ViewTest::pageNeverShowsBesideOrUnderItsScrollBars() {
   w->PageViewWidget()->hide();
   const QImage without = Rgb(w->PageAreaWidget()->grab().toImage());
   w->PageViewWidget()->show();
-  const qreal ratio = w->PixelRatio();
+  const qreal ratio = w->ZoomAndLayout().PixelRatio();
   // From the first whole pixel past the room at this scale.
   const int right = int(std::ceil((room.width() + 1) * ratio)), foot = int(std::ceil((room.height() + 1) * ratio));
   const QRect beside(right, 0, withPage.width() - right, withPage.height());

@@ -594,13 +594,13 @@ void WindowTest::zoomInPansTowardsTheCropArea() {
   QFETCH(int, layout);
   // The same zoom without a crop area, for where the page comes to.
   auto plain = MakeWindow({three_});
-  plain->SetPageLayout(layout, true);
-  plain->ZoomIn();
+  plain->ZoomAndLayout().SetPageLayout(layout, true);
+  plain->ZoomAndLayout().ZoomIn();
   auto w = MakeWindow({three_});
-  w->SetPageLayout(layout, true);
+  w->ZoomAndLayout().SetPageLayout(layout, true);
   w->CropButtonAction()->trigger();
   w->SetSelection(QPoint(40, 40), QPoint(80, 60));
-  w->ZoomIn();
+  w->ZoomAndLayout().ZoomIn();
   QCOMPARE(w->CropToolState(), 0);
   QCOMPARE(w->PageViewWidget()->size(), plain->PageViewWidget()->size());
   // The area grew by a quarter, to (50, 50)-(100, 75); the page moves as a
@@ -621,12 +621,12 @@ void WindowTest::zoomInPansTowardsTheCropArea() {
 
 void WindowTest::zoomCommandsAndBounds() {
   auto w = MakeWindow({three_});
-  w->FitPage();
+  w->ZoomAndLayout().FitPage();
   const QSize fitted = w->PageViewWidget()->size();
   QTest::keyClick(w.get(), Qt::Key_Insert);
   QCOMPARE(w->CurrentZoomState(), TZoomState::Zoomed);
   QCOMPARE(w->CurrentZoomPercent(), 125);
-  w->ZoomIn();
+  w->ZoomAndLayout().ZoomIn();
   QCOMPARE(w->PageViewWidget()->size(), ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(fitted, 125), 125));
   QTest::keyClick(w.get(), Qt::Key_Delete);
   QCOMPARE(w->CurrentZoomState(), TZoomState::Fitted);
@@ -636,7 +636,7 @@ void WindowTest::zoomCommandsAndBounds() {
   for (const QString& junk : {QStringLiteral("150%"), QStringLiteral("0"), QStringLiteral(""),
                               QStringLiteral("99999999999999999999")}) {
     dialogs_->answers = {junk};
-    w->ZoomTo();
+    w->ZoomAndLayout().ZoomTo();
     QCOMPARE(w->CurrentZoomPercent(), 100);
     QCOMPARE(w->CurrentZoomState(), TZoomState::Fitted);
     QVERIFY(w->StatusLabel(0)->text().startsWith(QStringLiteral("Zoom rate must be")));
@@ -646,7 +646,7 @@ void WindowTest::zoomCommandsAndBounds() {
   QCOMPARE(dialogs_->prompts.back().offered, QStringLiteral("100"));
 
   dialogs_->answers = {QStringLiteral("100")};
-  w->ZoomTo();
+  w->ZoomAndLayout().ZoomTo();
   QCOMPARE(w->CurrentZoomState(), TZoomState::Fitted);
   QCOMPARE(w->PageViewWidget()->size(), fitted);
 }
@@ -668,8 +668,8 @@ void WindowTest::zoomStaysWithinBitmapLimits() {
     QVERIFY2(w->DisplayResolution() <= ViewGeometry::MaxDpi(8.5, 11.0, limits), step);
   };
   for (int fitMode : {3, 1}) {
-    fitMode == 3 ? w->FitWidth() : w->FitPage();
-    for (int i = 0; i < 8; ++i) w->ZoomIn();
+    fitMode == 3 ? w->ZoomAndLayout().FitWidth() : w->ZoomAndLayout().FitPage();
+    for (int i = 0; i < 8; ++i) w->ZoomAndLayout().ZoomIn();
     within("repeated Zoom In");
     // At fit width the page itself reaches the limit; at fit page the control does first.
     if (fitMode == 3) QCOMPARE(w->DisplayResolution(), ViewGeometry::MaxDpi(8.5, 11.0, limits));
@@ -681,20 +681,20 @@ void WindowTest::zoomStaysWithinBitmapLimits() {
     within("resizing while zoomed");
     for (const char* rate : {"6400", "999", "6400"}) {
       dialogs_->answers = {QString::fromLatin1(rate)};
-      w->ZoomTo();
+      w->ZoomAndLayout().ZoomTo();
       within("Zoom To");
     }
     w->NextPage();
     within("paging while zoomed");
-    w->ZoomOut();
-    w->FitPage();
+    w->ZoomAndLayout().ZoomOut();
+    w->ZoomAndLayout().FitPage();
     QVERIFY(w->DisplayedPicture().height() <= w->PageAreaWidget()->height());
   }
 }
 
 void WindowTest::fitsThePageAreaAndKeepsPanelWidths() {
   auto w = MakeWindow({three_});
-  w->FitPage();
+  w->ZoomAndLayout().FitPage();
   // Fit page: the whole page height fits the page area, whatever takes room around it.
   auto fitsHeight = [&] {
     QCoreApplication::processEvents();
@@ -719,7 +719,7 @@ void WindowTest::fitsThePageAreaAndKeepsPanelWidths() {
   QVERIFY(w->DisplayedPicture().height() > before);  // the menu bar's room stays with the page
 
   // Fit width: the page spans the area left of the page scroll bar.
-  w->FitWidth();
+  w->ZoomAndLayout().FitWidth();
   w->resize(1000, 700);
   QCoreApplication::processEvents();
   QVERIFY(w->PageViewWidget()->width() <= w->PagesScrollBar()->x());
@@ -805,22 +805,22 @@ void WindowTest::onePageScrollsWithTheBoxBar() {
 
 void WindowTest::rotationAndFit() {
   auto w = MakeWindow({three_});
-  w->FitPage();
+  w->ZoomAndLayout().FitPage();
   if (w->DisplayedPicture().isNull()) {
     // Without a page bitmap a rotation has nothing to turn.
-    w->RotateDisplayedPage(270);
+    w->ZoomAndLayout().RotateDisplayedPage(270);
     QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
     return;
   }
   const QImage upright = w->DisplayedPicture();
   // The turned bitmap is the page within the image control's height.
   const int controlHeight = w->PageViewWidget()->height();
-  w->RotateDisplayedPage(270);
+  w->ZoomAndLayout().RotateDisplayedPage(270);
   QCOMPARE(w->DisplayedPicture().size(), QSize(controlHeight, upright.width()));
   QCOMPARE(w->PageViewWidget()->size(), w->DisplayedPicture().size());
-  w->RotateDisplayedPage(270);
+  w->ZoomAndLayout().RotateDisplayedPage(270);
   QCOMPARE(w->DisplayedPicture().size(), QSize(upright.width(), controlHeight));
-  w->FitPage();
+  w->ZoomAndLayout().FitPage();
   QCOMPARE(w->DisplayedPicture(), upright);
 }
 
@@ -834,28 +834,29 @@ void WindowTest::wheelPagesInFitWidth() {
     QCoreApplication::sendEvent(w->PageAreaWidget(), &event);
   };
   const int notch = QApplication::wheelScrollLines() * ViewGeometry::kScrollLinePixels;
-  const int room = w->PageRoom().height();
-  QVERIFY(w->ShownPageRect().height() > room);  // a letter page at fit width is taller than the short window
-  QCOMPARE(w->ShownPageRect().y(), 0);
+  const int room = w->ZoomAndLayout().PageRoom().height();
+  QVERIFY(w->ZoomAndLayout().ShownPageRect().height() >
+          room);  // a letter page at fit width is taller than the short window
+  QCOMPARE(w->ZoomAndLayout().ShownPageRect().y(), 0);
   turn(-120);
-  QCOMPARE(w->ShownPageRect().y(), -notch);
+  QCOMPARE(w->ZoomAndLayout().ShownPageRect().y(), -notch);
   turn(120);
-  QCOMPARE(w->ShownPageRect().y(), 0);
+  QCOMPARE(w->ZoomAndLayout().ShownPageRect().y(), 0);
   // Down to the page's end, and never past it into the background.
-  while (w->ShownPageRect().bottom() + 1 > room) turn(-120);
-  QCOMPARE(w->ShownPageRect().bottom() + 1, room);
+  while (w->ZoomAndLayout().ShownPageRect().bottom() + 1 > room) turn(-120);
+  QCOMPARE(w->ZoomAndLayout().ShownPageRect().bottom() + 1, room);
   QCOMPARE(w->CurrentPageNumber(), 1);
   // The next notch brings the next page, from its top; back up, the previous one up to its end.
   turn(-120);
   QCOMPARE(w->CurrentPageNumber(), 2);
-  QCOMPARE(w->ShownPageRect().y(), 0);
+  QCOMPARE(w->ZoomAndLayout().ShownPageRect().y(), 0);
   turn(120);
   QCOMPARE(w->CurrentPageNumber(), 1);
-  QCOMPARE(w->ShownPageRect().bottom() + 1, room);
+  QCOMPARE(w->ZoomAndLayout().ShownPageRect().bottom() + 1, room);
   // Fit Page: the page fits, centred, and each notch turns it.
-  w->FitPage();
-  const QRect fitted = w->ShownPageRect();
-  QVERIFY(qAbs(fitted.center().x() - w->PageRoom().width() / 2) <= 1);
+  w->ZoomAndLayout().FitPage();
+  const QRect fitted = w->ZoomAndLayout().ShownPageRect();
+  QVERIFY(qAbs(fitted.center().x() - w->ZoomAndLayout().PageRoom().width() / 2) <= 1);
   turn(-120);
   QCOMPARE(w->CurrentPageNumber(), 2);
   turn(-120);
@@ -863,7 +864,7 @@ void WindowTest::wheelPagesInFitWidth() {
   QCOMPARE(w->CurrentPageNumber(), 3);
   turn(120);
   QCOMPARE(w->CurrentPageNumber(), 2);
-  QCOMPARE(w->ShownPageRect(), fitted);
+  QCOMPARE(w->ZoomAndLayout().ShownPageRect(), fitted);
   // Ctrl+wheel zooms a step each way; Ctrl+0 returns to the fit.
   const QSize control = w->PageViewWidget()->size();
   turn(120, Qt::ControlModifier);
