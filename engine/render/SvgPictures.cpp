@@ -85,6 +85,7 @@ std::string WritePNG(int width, int height, int colourType, int depth, const std
 
 std::string SmallestPNG(const std::string& png, int64_t* pixelBudget) {
   TPNGReader reader;
+  reader.BitmapOnly = true;
   TMemoryStream stream(png);
   if (!reader.LoadFromStream(stream) || reader.SourceBitDepth > 8 || !reader.ICCData.empty()) return png;
   const int width = int(reader.Width), height = int(reader.Height);
