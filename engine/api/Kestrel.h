@@ -356,7 +356,8 @@ class TKestrel {
   // The area written to stream as format 0 SVG or 1 PDF, or 2 PNG drawn at
   // resolution dots per inch. SVG and PDF keep paths as paths, text as text
   // where its font allows (else glyph outlines), pictures at their own
-  // resolution cut to the area; resolution does not apply to them. 1 when
+  // resolution cut to the area; shadings the format has no vectors for
+  // become pictures of no more than resolution dots per inch. 1 when
   // written; 0 for an empty area, another format or a failed write
   // (RenderErrorText says why).
   enum : int32_t { kAreaSVG = 0, kAreaPDF = 1, kAreaPNG = 2 };

@@ -171,7 +171,9 @@ int32_t TKestrel::RenderPageAreaToStream(const TKestrelCropArea& area, int32_t f
     const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, area.ViewRotation};
     std::string bytes;
     const int32_t vectorFormat = format == kAreaSVG ? kVectorCropSVG : kVectorCropPDF;
-    if (!RenderPageAreaToVector(source, points, vectorFormat, OutputOptions, bytes, RenderErrorText)) return 0;
+    if (!RenderPageAreaToVector(source, points, vectorFormat, OutputOptions, bytes, RenderErrorText, nullptr,
+                                resolution * RenderScale))
+      return 0;
     return stream.WriteString(bytes) ? 1 : 0;
   });
 }

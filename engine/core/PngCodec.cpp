@@ -390,7 +390,7 @@ bool TPNGReader::LoadFromStream(TStream& stream) {
     if (!stream.ReadBuffer(crc, 4)) break;
   }
   usable_ = Usable();
-  if (usable_ && !SkipImageData) Unfilter();
+  if (usable_ && !SkipImageData && !BitmapOnly) Unfilter();
   return usable_;
 }
 

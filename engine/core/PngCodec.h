@@ -113,6 +113,9 @@ class TPNGReader {
   uint32_t HorizontalResolution = 96, VerticalResolution = 96;
   bool PassThrough = false;
   bool SkipImageData = false;  // set before loading to read only the chunks' places
+  // Set before loading when only GetBitmap is wanted: the planes are not
+  // built (GetBitmap decodes the data itself).
+  bool BitmapOnly = false;
   int32_t PalettePosition = 0;       // stream position of the PLTE data
   int32_t TransparencyPosition = 0;  // stream position of the tRNS length field
   uint32_t FirstDataPosition = 0;    // stream position of the first IDAT length field

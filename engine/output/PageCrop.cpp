@@ -126,7 +126,7 @@ bool TurnArea(const TPageCropSource& source, const TPageArea& area, int32_t view
 
 int32_t RenderPageAreaToVector(const TPageCropSource& source, const TPageArea& wanted, int32_t format,
                                const TGDIPlusSettings& options, std::string& out, std::string& errorText,
-                               const std::vector<TInvisibleWord>* invisibleWords) {
+                               const std::vector<TInvisibleWord>* invisibleWords, double resolution) {
   errorText.clear();
   if (format != kVectorCropSVG && format != kVectorCropPDF) return 0;
   TPDFDictionary* page = source.Tree ? source.Tree->PageKeepingSelection(source.Page) : nullptr;
@@ -155,7 +155,7 @@ int32_t RenderPageAreaToVector(const TPageCropSource& source, const TPageArea& w
   cairo_surface_set_device_offset(surface, -area.Left, -area.Top);
   cairo_surface_set_fallback_resolution(surface, kVectorCropResolution, kVectorCropResolution);
   {
-    TCairoVectorDevice device(surface);
+    TCairoVectorDevice device(surface, std::isfinite(resolution) && resolution > 0 ? resolution : 0);
     DrawCropPage(device, page, source, options, kVectorCropResolution, errorText);
   }
   cairo_surface_finish(surface);

@@ -65,10 +65,12 @@ bool AreaInPageSpace(const TPageCropSource& source, const TPageArea& area, doubl
 // outside the page, or cairo could not write the file (errorText then says
 // why, or holds the renderer's error text). A PDF carries invisibleWords,
 // when given (boxes in points from the area's top-left corner), as text
-// over what is drawn.
+// over what is drawn. What is written as a picture of pixels because the
+// format has no vectors for it (shadings other than gradients) is drawn at
+// no more than resolution dots per inch, where that is given (above 0).
 int32_t RenderPageAreaToVector(const TPageCropSource& source, const TPageArea& area, int32_t format,
                                const TGDIPlusSettings& options, std::string& out, std::string& errorText,
-                               const std::vector<TInvisibleWord>* invisibleWords = nullptr);
+                               const std::vector<TInvisibleWord>* invisibleWords = nullptr, double resolution = 0);
 
 // The area drawn at resolution dots per inch: a 32-bit raster of the area's
 // pixels, as the whole page drawn at that resolution has them. 1 when drawn.

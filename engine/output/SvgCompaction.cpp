@@ -470,14 +470,15 @@ bool OnlyInherited(const TStyle& style) {
 
 // A PNG picture of a link ("data:image/png;base64,...") in its smallest
 // form; true where the picture was marked to be drawn with sharp pixels
-// (the mark is left out).
-bool ShrinkPicture(std::string& link) {
+// (the mark is left out). pixelBudget is what the pictures of the file may
+// still have looked at (SmallestPNG).
+bool ShrinkPicture(std::string& link, int64_t& pixelBudget) {
   constexpr std::string_view kPrefix = "data:image/png;base64,";
   if (!link.starts_with(kPrefix)) return false;
   std::string png;
   if (!Base64Decode(std::string_view(link).substr(kPrefix.size()), png)) return false;
   const bool sharp = TakeSharpPixelsMark(png);
-  const std::string smaller = SmallestPNG(png);
+  const std::string smaller = SmallestPNG(png, &pixelBudget);
   if (smaller.size() < png.size()) link = std::string(kPrefix) + Base64Encode(smaller);
   else if (sharp) link = std::string(kPrefix) + Base64Encode(png);
   return sharp;
@@ -489,6 +490,11 @@ bool ShrinkPicture(std::string& link) {
 // own and its ancestors' transforms (a use draws what it refers to through
 // its own, which cairo's glyphs and surfaces do not carry).
 void ShortenElements(std::vector<TSvgToken>& tokens) {
+  // The pixels the file's pictures are written again for, at most: each
+  // takes a few passes over its pixels and their compression, and beyond
+  // this pictures stay as cairo wrote them (four times the pixels of a
+  // letter page at 300 dpi).
+  int64_t pictureBudget = int64_t(1) << 25;
   std::vector<TStretch> stretches{TStretch{}};
   std::vector<bool> renamed;
   for (TSvgToken& token : tokens) {
@@ -523,7 +529,7 @@ void ShortenElements(std::vector<TSvgToken>& tokens) {
     // Pixels drawn sharp when enlarged are asked for by name: readers
     // smooth pictures unless told.
     if (token.Name == "image")
-      if (std::string* link = token.Find("xlink:href"); link && ShrinkPicture(*link))
+      if (std::string* link = token.Find("xlink:href"); link && ShrinkPicture(*link, pictureBudget))
         token.Attributes.emplace_back("image-rendering", "pixelated");
     // A symbol that shows all of itself where it is used draws as a group
     // moved to the use's place does.

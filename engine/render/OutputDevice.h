@@ -311,19 +311,23 @@ class TImageListDevice final : public TOutputDevice {
 // cairo on a vector surface (not owned), in the device's pixels at the
 // render's resolution (the caller sets the surface's device scale and offset
 // to place them): paths stay paths, text stays text, tiling cells are
-// recorded.
+// recorded. Shadings that are no gradient of the surface are laid out as
+// pixels at no more than shadingResolution dots per inch (0: the render's
+// resolution).
 class TCairoVectorDevice final : public TOutputDevice {
  public:
-  explicit TCairoVectorDevice(cairo_surface_t* surface) : FSurface(surface) {}
+  explicit TCairoVectorDevice(cairo_surface_t* surface, double shadingResolution = 0)
+      : FSurface(surface), FShadingResolution(shadingResolution) {}
   bool KeepsTextAsText() const override { return true; }
   bool RecordsPatternCells() const override { return true; }
   std::unique_ptr<TOutputDevice> MakeRecordedCellDevice() const override {
-    return std::make_unique<TCairoVectorDevice>(nullptr);
+    return std::make_unique<TCairoVectorDevice>(nullptr, FShadingResolution);
   }
   void DrawPage(TPDFRenderer& renderer, const TDevicePage& page) override;
 
  private:
   cairo_surface_t* FSurface;
+  double FShadingResolution;
 };
 
 // The device of an output mode with the targets the renderer's fields name

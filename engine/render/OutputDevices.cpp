@@ -218,9 +218,10 @@ void TCairoVectorDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   // The page's tiling cells are recorded for this surface.
   r.FVectorSurface = FSurface;
   r.FVectorOutputSurface = nullptr;
+  r.FVectorShadingResolution = FShadingResolution;
   if (!FSurface) return;
   r.StartPainter(nullptr, page.PainterHeight());
-  r.FPainter->StartCairoVector(FSurface);
+  r.FPainter->StartCairoVector(FSurface, nullptr, r.VectorShadingScale());
   r.FBackEndRefused = r.FPainter->GetBackendMode() != kPainterCairo;
   if (r.FBackEndRefused) return;
   RunPage(r);

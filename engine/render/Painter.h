@@ -225,7 +225,9 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // ShowTextGlyph. The surface is borrowed; the caller finishes it. output
   // is the surface the page is written to when surface records for it (a
   // tiling cell): what it is to write is kept there (KeepUntilOutputFinished).
-  void StartCairoVector(cairo_surface_t* surface, cairo_surface_t* output = nullptr);
+  // Shadings that are no gradient of the surface are laid out as pixels at
+  // shadingScale (at most 1) times the device's resolution.
+  void StartCairoVector(cairo_surface_t* surface, cairo_surface_t* output = nullptr, double shadingScale = 1);
   // A glyph of plainly filled text, for a back end that keeps text as text:
   // false when it does not, and the glyph is then drawn as a path.
   bool ShowTextGlyph(const TPDFTextGlyph& glyph);

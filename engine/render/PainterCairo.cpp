@@ -85,8 +85,13 @@ void MarkSharpPicture(cairo_surface_t* image) {
 
 class TCairoBackend final : public TPainterBackend {
  public:
-  TCairoBackend(TPagePainter& painter, TCairoDLL& cairo, bool vector = false, bool marksSharpPictures = false)
-      : TPainterBackend(painter), C(cairo), FVector(vector), FMarksSharpPictures(marksSharpPictures) {}
+  TCairoBackend(TPagePainter& painter, TCairoDLL& cairo, bool vector = false, bool marksSharpPictures = false,
+                double shadingScale = 1)
+      : TPainterBackend(painter),
+        C(cairo),
+        FVector(vector),
+        FMarksSharpPictures(marksSharpPictures),
+        FShadingScale(std::isfinite(shadingScale) && shadingScale > 0 ? std::min(shadingScale, 1.0) : 1) {}
 
   // A form with a group is drawn on a layer of its own.
   bool LayersFormGroups() const override { return true; }
@@ -246,14 +251,51 @@ class TCairoBackend final : public TPainterBackend {
       return;
     }
     C.cairo_set_operator(cr, BlendOperator());
+    FGradientClipsToBBox = true;
     SetSource(cr, false);
+    FGradientClipsToBBox = false;
     if (FPainter.ClipPending()) {
-      C.cairo_fill_preserve(cr);
+      FillPreserveWithinShadingBBox(cr);
       C.cairo_clip(cr);
       FPainter.SetClipPending(false);
     } else if (C.cairo_status(cr) == kCairoStatusSuccess) {
-      C.cairo_fill(cr);
+      FillPreserveWithinShadingBBox(cr);
+      C.cairo_new_path(cr);
     }
+  }
+
+  // Fills the path, which stays, with the source: where that is the
+  // gradient of a shading with a bounding box, only within the box.
+  void FillPreserveWithinShadingBBox(cairo_t* cr) {
+    // (Gradients are set on vector surfaces only, through the cairo linked.)
+    const TPattern* pattern = FPainter.GetFillPattern();
+    const bool gradient = FVector && pattern && pattern->Kind == TPattern::kKindShading &&
+                          pattern->HasShadingBBox() &&
+                          (cairo_pattern_get_type(cairo_get_source(cr)) == CAIRO_PATTERN_TYPE_LINEAR ||
+                           cairo_pattern_get_type(cairo_get_source(cr)) == CAIRO_PATTERN_TYPE_RADIAL);
+    if (!gradient) {
+      C.cairo_fill_preserve(cr);
+      return;
+    }
+    TPDFMatrix painterMatrix, toDevice;
+    FPainter.GetMatrix(painterMatrix);
+    ConcatMatrix(toDevice, pattern->Matrix, painterMatrix);
+    cairo_path_t* path = cairo_copy_path(cr);
+    // The path is no part of what save and restore keep.
+    C.cairo_save(cr);
+    C.cairo_new_path(cr);
+    for (int i = 0; i < 4; ++i) {
+      // The box's corners in turn around it.
+      const TPDFPoint p = TransformByMatrix(toDevice, {pattern->BBox[i == 1 || i == 2 ? 2 : 0], pattern->BBox[i >= 2 ? 3 : 1]});
+      if (i == 0) C.cairo_move_to(cr, p.x, p.y);
+      else C.cairo_line_to(cr, p.x, p.y);
+    }
+    C.cairo_close_path(cr);
+    C.cairo_clip(cr);
+    cairo_append_path(cr, path);
+    C.cairo_fill_preserve(cr);
+    C.cairo_restore(cr);
+    cairo_path_destroy(path);
   }
 
   void Stroke() override {
@@ -489,6 +531,9 @@ class TCairoBackend final : public TPainterBackend {
   // with sharp pixels carry a mark that the SVG's compaction turns into a
   // request for them (MarkSharpPicture).
   const bool FMarksSharpPictures;
+  // Shadings laid out as pixels (not tiling cells) are laid out at this
+  // share of the device's resolution.
+  const double FShadingScale;
   // Glyphs of text held until they can be drawn together: whatever else
   // reaches the context draws them first.
   mutable TCairoGlyphFonts FGlyphFonts;
@@ -665,6 +710,9 @@ class TCairoBackend final : public TPainterBackend {
 
   // Set while sh paints: a shading's Background is for pattern fills only.
   bool FShadingOperator = false;
+  // Set while a plain fill sets its source, which then honours a shading's
+  // bounding box.
+  bool FGradientClipsToBBox = false;
 
   void SetSource(cairo_t* cr, bool stroke) {
     if (FShapeOnly) return C.cairo_set_source_rgba(cr, 0, 0, 0, 1);
@@ -751,7 +799,9 @@ class TCairoBackend final : public TPainterBackend {
     const int32_t type = ramp ? 2 : pattern.ShadingType;
     if (type != 2 && type != 3) return false;
     if (ramp ? pattern.Ramp.empty() : !pattern.Function) return false;
-    if (!ramp && pattern.HasShadingBBox()) return false;
+    // A bounding box clips the fill (FillPreserveWithinShadingBBox) where
+    // it may.
+    if (!ramp && pattern.HasShadingBBox() && !FGradientClipsToBBox) return false;
     if (!FShadingOperator && !ramp && pattern.HasBackground()) return false;
     const double* k = pattern.Coords;
     for (int i = 0; i < (type == 2 ? 4 : 6); ++i)
@@ -845,7 +895,11 @@ class TCairoBackend final : public TPainterBackend {
     C.cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
     TPixelBuffer pixels;
     TPDFShadingArea box;
+    // A shading is laid out in pixels of its own, as fine as the device's
+    // or coarser, and drawn enlarged.
+    const double scale = pattern.Kind == TPattern::kKindTiling ? 1 : FShadingScale;
     if (std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2) && x2 > x1 && y2 > y1) {
+      x1 *= scale, y1 *= scale, x2 *= scale, y2 *= scale;
       box.Left = int32_t(std::floor(x1)) - 1;
       box.Top = int32_t(std::floor(y1)) - 1;
       box.Width = int32_t(std::ceil(x2)) + 1 - box.Left;
@@ -853,6 +907,7 @@ class TCairoBackend final : public TPainterBackend {
       TPDFMatrix painterMatrix, toDevice;
       FPainter.GetMatrix(painterMatrix);
       ConcatMatrix(toDevice, pattern.Matrix, painterMatrix);
+      if (scale != 1) ConcatMatrix(toDevice, TPDFMatrix(toDevice), TPDFMatrix{scale, 0, 0, scale, 0, 0});
       const bool laid = pattern.Kind == TPattern::kKindTiling
                             ? RasterizeTilingCell(pattern, toDevice, box, pixels)
                             : RasterizeShading(pattern, toDevice, box, !FShadingOperator, pixels);
@@ -869,7 +924,14 @@ class TCairoBackend final : public TPainterBackend {
       // The source's surface holds its pixels for as long as cairo needs them.
       image = SurfaceOwningPixels(C, std::move(pixels), kCairoFormatARGB32, box.Width, box.Height, box.Width * 4);
     }
-    if (image) {
+    if (image && scale != 1) {
+      cairo_pattern_t* enlarged = C.cairo_pattern_create_for_surface(image);
+      const TCairoMatrix m{scale, 0, 0, scale, -double(box.Left), -double(box.Top)};
+      C.cairo_pattern_set_matrix(enlarged, &m);
+      C.cairo_set_source(cr, enlarged);
+      C.cairo_pattern_destroy(enlarged);
+      C.cairo_surface_destroy(image);
+    } else if (image) {
       C.cairo_set_source_surface(cr, image, box.Left, box.Top);
       C.cairo_surface_destroy(image);
     } else {
@@ -1004,7 +1066,7 @@ void TPagePainter::StartCairo(TBitmap& target, const std::u16string& libraryPath
   InstallBackend(kPainterCairo, std::make_unique<TCairoBackend>(*this, bound));
 }
 
-void TPagePainter::StartCairoVector(cairo_surface_t* surface, cairo_surface_t* output) {
+void TPagePainter::StartCairoVector(cairo_surface_t* surface, cairo_surface_t* output, double shadingScale) {
   auto binding = std::make_unique<TCairoDLL>();
   binding->BindLinked();
   if (!surface || binding->cairo_surface_status(surface) != kCairoStatusSuccess) return;
@@ -1020,7 +1082,7 @@ void TPagePainter::StartCairoVector(cairo_surface_t* surface, cairo_surface_t* o
   AttachCairo(std::move(binding), surface, context);
   FCairoOutputSurface = output ? output : surface;
   const bool svg = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_SVG;
-  InstallBackend(kPainterCairo, std::make_unique<TCairoBackend>(*this, bound, true, svg));
+  InstallBackend(kPainterCairo, std::make_unique<TCairoBackend>(*this, bound, true, svg, shadingScale));
 }
 
 bool TPagePainter::ShowTextGlyph(const TPDFTextGlyph& glyph) { return FBackend && FBackend->ShowTextGlyph(glyph); }

@@ -375,6 +375,13 @@ class TPDFRenderer {
   // The surface the page is written to, when FVectorSurface records a
   // tiling cell for it (nullptr: FVectorSurface itself). Borrowed.
   cairo_surface_t* FVectorOutputSurface = nullptr;
+  // The finest resolution (dots per inch) that a vector device lays out
+  // shadings as pixels at, where they are no gradient of the surface
+  // (0: the render's own resolution), and its share of the render's.
+  double FVectorShadingResolution = 0;
+  double VectorShadingScale() const {
+    return FVectorShadingResolution > 0 && FVectorShadingResolution < FDPI ? FVectorShadingResolution / FDPI : 1;
+  }
   // A turn of the page (degrees clockwise, a multiple of 90) on top of its
   // own /Rotate, as a view turns it.
   int32_t FViewRotation = 0;

@@ -532,6 +532,7 @@ bool TPDFRenderer::RecordPatternCell(TPattern& pattern, TPDFObject* cell, TPDFIn
   TPDFRenderer child(FFontCollection);
   SetUpCellRenderer(child, std::move(cellDevice), 72 * std::max(scaleX, scaleY));
   child.FVectorSurface = recording.get();
+  child.FVectorShadingResolution = FVectorShadingResolution;
   // What the cell draws is written with the page's output.
   child.FVectorOutputSurface = FVectorOutputSurface ? FVectorOutputSurface : FVectorSurface;
   child.FPixelWidth = int32_t(std::ceil(periodX));
@@ -547,7 +548,7 @@ bool TPDFRenderer::RecordPatternCell(TPattern& pattern, TPDFObject* cell, TPDFIn
       }
     } leave{nesting.CellDepth, child.FPainter};
     child.StartPainter(nullptr, height);
-    child.FPainter->StartCairoVector(recording.get(), child.FVectorOutputSurface);
+    child.FPainter->StartCairoVector(recording.get(), child.FVectorOutputSurface, child.VectorShadingScale());
     if (child.FPainter->GetBackendMode() != kPainterCairo) return false;
     // The cell's top left corner at the origin, y down.
     const double x0 = pattern.BBox[0], y0 = pattern.BBox[1];

@@ -17,35 +17,46 @@ namespace {
 // search below holds a copy of every row.
 constexpr int64_t kMostPixels = int64_t(1) << 24;
 
-// Rows of packed samples, each given the filter whose output has the least
-// sum of magnitudes (none for palettes and samples under a byte, as the PNG
-// specification advises).
-std::string FilteredRows(const std::vector<std::string>& rows, size_t bytesPerPixel, bool adaptive) {
-  std::string out;
-  std::string previous(rows.empty() ? 0 : rows[0].size(), '\0'), best, trial;
-  for (const std::string& row : rows) {
-    const auto* cur = reinterpret_cast<const uint8_t*>(row.data());
-    const auto* up = reinterpret_cast<const uint8_t*>(previous.data());
-    best.assign(1, '\0');
-    best += row;
+// Rows of packed samples (height rows of rowBytes each, one after the
+// other), each given the filter whose output has the least sum of
+// magnitudes (none for palettes and samples under a byte, as the PNG
+// specification advises). Each row is looked at once for the five costs and
+// written once with the filter chosen.
+std::string FilteredRows(const std::string& samples, size_t rowBytes, size_t bytesPerPixel, bool adaptive) {
+  const size_t height = rowBytes ? samples.size() / rowBytes : 0;
+  std::string out(height * (rowBytes + 1), '\0');
+  const std::string zeros(rowBytes, '\0');
+  auto* o = reinterpret_cast<uint8_t*>(out.data());
+  for (size_t y = 0; y < height; ++y) {
+    const auto* cur = reinterpret_cast<const uint8_t*>(samples.data()) + y * rowBytes;
+    const auto* up = y ? cur - rowBytes : reinterpret_cast<const uint8_t*>(zeros.data());
+    int filter = 0;
     if (adaptive) {
-      uint64_t bestCost = UINT64_MAX;
-      for (int filter = 0; filter < 5; ++filter) {
-        trial.assign(1, char(filter));
-        uint64_t cost = 0;
-        for (size_t i = 0; i < row.size(); ++i) {
-          const int a = i >= bytesPerPixel ? cur[i - bytesPerPixel] : 0, b = up[i],
-                    c = i >= bytesPerPixel ? up[i - bytesPerPixel] : 0;
-          const int predicted = filter == 0 ? 0 : filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : PaethPredictor(uint8_t(a), uint8_t(b), uint8_t(c));
-          const uint8_t v = uint8_t(cur[i] - predicted);
-          trial += char(v);
-          cost += v < 128 ? v : 256 - v;
-        }
-        if (cost < bestCost) bestCost = cost, best = trial;
+      uint64_t cost[5] = {};
+      auto magnitude = [](int v) { return uint32_t(uint8_t(v) < 128 ? uint8_t(v) : 256 - uint8_t(v)); };
+      for (size_t i = 0; i < rowBytes; ++i) {
+        const int a = i >= bytesPerPixel ? cur[i - bytesPerPixel] : 0, b = up[i],
+                  c = i >= bytesPerPixel ? up[i - bytesPerPixel] : 0, x = cur[i];
+        cost[0] += magnitude(x);
+        cost[1] += magnitude(x - a);
+        cost[2] += magnitude(x - b);
+        cost[3] += magnitude(x - (a + b) / 2);
+        cost[4] += magnitude(x - PaethPredictor(uint8_t(a), uint8_t(b), uint8_t(c)));
       }
+      for (int f = 1; f < 5; ++f)
+        if (cost[f] < cost[filter]) filter = f;
     }
-    out += best;
-    previous = row;
+    *o++ = uint8_t(filter);
+    for (size_t i = 0; i < rowBytes; ++i) {
+      const int a = i >= bytesPerPixel ? cur[i - bytesPerPixel] : 0, b = up[i],
+                c = i >= bytesPerPixel ? up[i - bytesPerPixel] : 0;
+      const int predicted = filter == 0   ? 0
+                            : filter == 1 ? a
+                            : filter == 2 ? b
+                            : filter == 3 ? (a + b) / 2
+                                          : PaethPredictor(uint8_t(a), uint8_t(b), uint8_t(c));
+      *o++ = uint8_t(cur[i] - predicted);
+    }
   }
   return out;
 }
@@ -72,47 +83,49 @@ std::string WritePNG(int width, int height, int colourType, int depth, const std
 
 }  // namespace
 
-std::string SmallestPNG(const std::string& png) {
+std::string SmallestPNG(const std::string& png, int64_t* pixelBudget) {
   TPNGReader reader;
+  reader.BitmapOnly = true;
   TMemoryStream stream(png);
   if (!reader.LoadFromStream(stream) || reader.SourceBitDepth > 8 || !reader.ICCData.empty()) return png;
   const int width = int(reader.Width), height = int(reader.Height);
   if (int64_t(width) * height > kMostPixels) return png;
+  if (pixelBudget) {
+    if (int64_t(width) * height > *pixelBudget) return png;
+    *pixelBudget -= int64_t(width) * height;
+  }
   const std::unique_ptr<TBitmap> bitmap = reader.GetBitmap();
   if (!bitmap || bitmap->Width() != width || bitmap->Height() != height) return png;
   const bool fourBytes = bitmap->PixelFormat() == TPixelFormat::pf32bit;
   if (!fourBytes && bitmap->PixelFormat() != TPixelFormat::pf24bit) return png;
 
   // What the pixels need: alpha, colour, how many colours.
+  auto rgbaOf = [&](const uint8_t* p) {
+    return uint32_t(p[2]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 8 | (fourBytes ? p[3] : 255u);
+  };
   bool opaque = true, grey = true;
   std::map<uint32_t, int> colours;  // RGBA -> palette index, while 256 or fewer
   for (int y = 0; y < height; ++y) {
     const uint8_t* p = bitmap->ScanLine(y);
+    uint32_t previous = 0;
     for (int x = 0; x < width; ++x, p += fourBytes ? 4 : 3) {
-      const uint8_t a = fourBytes ? p[3] : 255;
-      opaque = opaque && a == 255;
+      const uint32_t rgba = rgbaOf(p);
+      opaque = opaque && (rgba & 0xFF) == 255;
       grey = grey && p[0] == p[1] && p[1] == p[2];
-      if (colours.size() <= 256) colours.try_emplace(uint32_t(p[2]) << 24 | uint32_t(p[1]) << 16 | p[0] << 8 | a, 0);
+      // Runs of one colour are common: the map is asked once a run.
+      if (colours.size() <= 256 && (x == 0 || rgba != previous)) colours.try_emplace(rgba, 0);
+      previous = rgba;
     }
   }
-  auto rowsOf = [&](auto&& pixel) {
-    std::vector<std::string> rows(static_cast<size_t>(height));
+  // The pixels as samples of bytesPerPixel bytes each, row after row.
+  auto samplesOf = [&](size_t bytesPerPixel, auto&& sample) {
+    std::string samples(size_t(width) * bytesPerPixel * size_t(height), '\0');
+    auto* s = reinterpret_cast<uint8_t*>(samples.data());
     for (int y = 0; y < height; ++y) {
       const uint8_t* p = bitmap->ScanLine(y);
-      for (int x = 0; x < width; ++x, p += fourBytes ? 4 : 3) pixel(rows[size_t(y)], p[2], p[1], p[0], fourBytes ? p[3] : 255);
+      for (int x = 0; x < width; ++x, p += fourBytes ? 4 : 3, s += bytesPerPixel) sample(s, rgbaOf(p));
     }
-    return rows;
-  };
-  // Samples under a byte packed from the left of each byte.
-  auto packed = [&](const std::vector<std::string>& rows, int depth) {
-    std::vector<std::string> out;
-    for (const std::string& row : rows) {
-      std::string bits((row.size() * size_t(depth) + 7) / 8, '\0');
-      for (size_t i = 0; i < row.size(); ++i)
-        bits[i * depth / 8] = char(uint8_t(bits[i * depth / 8]) | uint8_t(uint8_t(row[i]) << (8 - depth - int(i * depth % 8))));
-      out.push_back(std::move(bits));
-    }
-    return out;
+    return samples;
   };
 
   std::string best = png;
@@ -130,23 +143,42 @@ std::string SmallestPNG(const std::string& png) {
     // tRNS may stop at the last entry that is not opaque.
     while (!transparency.empty() && uint8_t(transparency.back()) == 255) transparency.pop_back();
     const int depth = colours.size() <= 2 ? 1 : colours.size() <= 4 ? 2 : colours.size() <= 16 ? 4 : 8;
-    const auto indices = rowsOf([&](std::string& row, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-      row += char(colours[uint32_t(r) << 24 | uint32_t(g) << 16 | b << 8 | a]);
+    uint32_t lastColour = 0;
+    uint8_t lastIndex = colours.empty() ? 0 : uint8_t(colours.begin()->second);
+    const std::string indices = samplesOf(1, [&](uint8_t* s, uint32_t rgba) {
+      if (rgba != lastColour) lastColour = rgba, lastIndex = uint8_t(colours[rgba]);
+      *s = lastIndex;
     });
+    // Samples under a byte packed from the left of each byte, each row
+    // starting on a byte of its own.
+    const size_t rowBytes = (size_t(width) * size_t(depth) + 7) / 8;
+    std::string bits;
+    if (depth < 8) {
+      bits.assign(rowBytes * size_t(height), '\0');
+      for (size_t y = 0; y < size_t(height); ++y)
+        for (size_t x = 0; x < size_t(width); ++x) {
+          const size_t bit = x * size_t(depth);
+          bits[y * rowBytes + bit / 8] |= char(uint8_t(indices[y * size_t(width) + x]) << (8 - depth - int(bit % 8)));
+        }
+    }
     consider(WritePNG(width, height, 3, depth, palette, transparency,
-                      FilteredRows(depth < 8 ? packed(indices, depth) : indices, 1, false)));
+                      FilteredRows(depth < 8 ? bits : indices, rowBytes, 1, false)));
   } else if (grey) {
-    const auto rows = rowsOf([&](std::string& row, uint8_t r, uint8_t, uint8_t, uint8_t a) {
-      row += char(r);
-      if (!opaque) row += char(a);
+    const size_t bytesPerPixel = opaque ? 1 : 2;
+    const std::string samples = samplesOf(bytesPerPixel, [&](uint8_t* s, uint32_t rgba) {
+      s[0] = uint8_t(rgba >> 24);
+      if (!opaque) s[1] = uint8_t(rgba);
     });
-    consider(WritePNG(width, height, opaque ? 0 : 4, 8, "", "", FilteredRows(rows, opaque ? 1 : 2, true)));
+    consider(WritePNG(width, height, opaque ? 0 : 4, 8, "", "",
+                      FilteredRows(samples, size_t(width) * bytesPerPixel, bytesPerPixel, true)));
   } else {
-    const auto rows = rowsOf([&](std::string& row, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-      row += char(r), row += char(g), row += char(b);
-      if (!opaque) row += char(a);
+    const size_t bytesPerPixel = opaque ? 3 : 4;
+    const std::string samples = samplesOf(bytesPerPixel, [&](uint8_t* s, uint32_t rgba) {
+      s[0] = uint8_t(rgba >> 24), s[1] = uint8_t(rgba >> 16), s[2] = uint8_t(rgba >> 8);
+      if (!opaque) s[3] = uint8_t(rgba);
     });
-    consider(WritePNG(width, height, opaque ? 2 : 6, 8, "", "", FilteredRows(rows, opaque ? 3 : 4, true)));
+    consider(WritePNG(width, height, opaque ? 2 : 6, 8, "", "",
+                      FilteredRows(samples, size_t(width) * bytesPerPixel, bytesPerPixel, true)));
   }
   return best;
 }

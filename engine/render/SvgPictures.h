@@ -3,6 +3,7 @@
 // PNG form that holds the same pixels.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,9 @@
 // several times as long on pictures of a whole area for a few per cent).
 // The PNG as it is when that is no smaller, or when it is larger than 16
 // million pixels, has samples of 16 bits, a colour profile or cannot be
-// read.
-std::string SmallestPNG(const std::string& png);
+// read. A budget, when given, holds the pixels that may still be looked at:
+// a picture of more is left as it is, one looked at takes its pixels off.
+std::string SmallestPNG(const std::string& png, int64_t* pixelBudget = nullptr);
 
 // Base64 (RFC 4648) of bytes, and bytes of base64; false for text that is
 // not base64.

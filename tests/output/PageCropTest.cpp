@@ -597,8 +597,8 @@ TEST(PageCrop, PatternAndShadingFillsKeepTheirPixelsUntilTheCropIsWritten) {
 }
 
 // Axial and radial shadings come into SVG crops as gradients, not pictures,
-// also where one end is extended and the other not, and rsvg-convert draws
-// them as the picture crop shows them.
+// also where one end is extended and the other not or a bounding box cuts
+// them, and rsvg-convert draws them as the picture crop shows them.
 TEST(PageCrop, AxialAndRadialShadingsAreGradientsOfSvgCrops) {
   if (Output("for t in rsvg-convert convert; do command -v $t; done | wc -l") != "2\n")
     GTEST_SKIP() << "rsvg-convert or ImageMagick is not installed";
@@ -610,7 +610,7 @@ TEST(PageCrop, AxialAndRadialShadingsAreGradientsOfSvgCrops) {
       TestStreamObject("", "/Pattern cs /Glow scn 0 0 400 100 re f q 0 100 400 100 re W n /Fan sh Q"),
       "<< /PatternType 2 /Shading << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 50 20 300 50 60] "
       "/Extend [false true] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> >> >>",
-      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [250 0 350 0] /Extend [true false] "
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [250 0 350 0] /Extend [true false] /BBox [20 120 300 180] "
       "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 1] /C1 [0 1 1] /N 1.7 >> >>",
   });
   TOpened doc;
@@ -625,6 +625,48 @@ TEST(PageCrop, AxialAndRadialShadingsAreGradientsOfSvgCrops) {
   TRGBImage drawn;
   ASSERT_TRUE(RunReferenceTool({"rsvg-convert", "-d", "72", "-p", "72", "-b", "white", "IN", "-o", "OUT"}, svg, png,
                                "crop.svg", "crop.png"));
+  ASSERT_TRUE(RunReferenceTool({"convert", "IN", "OUT"}, png, ppm, "crop.png", "crop.ppm"));
+  ASSERT_TRUE(ParsePNM(ppm, drawn));
+  EXPECT_GE(ImageAgreement(drawn, RGBImageFromBitmap(*bitmap)), kMatchShare);
+}
+
+// A shading an SVG has no gradient for (here one of a function of x and y)
+// comes as a picture of the crop's resolution, no finer than 300 dpi, that
+// rsvg-convert draws as the picture crop shows the area.
+TEST(PageCrop, ShadingsWithoutGradientsArePicturesAtTheCropsResolution) {
+  const std::string page = AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << "
+      "/Shading << /Field 5 0 R >> >> >>",
+      TestStreamObject("", "q 20 20 360 160 re W n /Field sh Q"),
+      "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 400 0 200] /Function 6 0 R >>",
+      TestStreamObject("/FunctionType 4 /Domain [0 400 0 200] /Range [0 1 0 1 0 1]",
+                       "{ 200 div exch 400 div exch 0.5 }"),
+  });
+  TOpened doc;
+  ASSERT_TRUE(doc.Open(page));
+  for (const double dpi : {72.0, 144.0, 1200.0}) {
+    SCOPED_TRACE(dpi);
+    const std::string svg = doc.Crop(TKestrel::kAreaSVG, 0, 0, 400, 200, 0, dpi);
+    const size_t image = svg.find("<image");
+    ASSERT_NE(image, std::string::npos);
+    const size_t width = svg.find(" width=\"", image);
+    ASSERT_NE(width, std::string::npos);
+    // The clip's 360 points and a pixel of margin on either side.
+    const double expected = 360 * std::min(dpi, 300.0) / 72 + 2;
+    const double pixels = std::atof(svg.c_str() + width + 8);
+    EXPECT_LE(pixels, expected + 1);
+    EXPECT_GE(pixels, expected - 2);
+  }
+  if (Output("for t in rsvg-convert convert; do command -v $t; done | wc -l") != "2\n")
+    GTEST_SKIP() << "rsvg-convert or ImageMagick is not installed";
+  const auto bitmap = doc.Pixels(0, 0, 400, 200);
+  ASSERT_TRUE(bitmap && !bitmap->Empty());
+  std::string png, ppm;
+  TRGBImage drawn;
+  ASSERT_TRUE(RunReferenceTool({"rsvg-convert", "-d", "72", "-p", "72", "-b", "white", "IN", "-o", "OUT"},
+                               doc.Crop(TKestrel::kAreaSVG, 0, 0, 400, 200, 0, 144), png, "crop.svg", "crop.png"));
   ASSERT_TRUE(RunReferenceTool({"convert", "IN", "OUT"}, png, ppm, "crop.png", "crop.ppm"));
   ASSERT_TRUE(ParsePNM(ppm, drawn));
   EXPECT_GE(ImageAgreement(drawn, RGBImageFromBitmap(*bitmap)), kMatchShare);

@@ -208,7 +208,8 @@ TEST(SvgCompaction, RepeatedDefinitionsAreWrittenOnce) {
   EXPECT_EQ(TagsWith(compact, "url(#clip3)").size(), 1u) << compact;
 }
 
-// A picture cairo wrote is written again smaller and holds the same pixels.
+// A picture cairo wrote is written again smaller and holds the same pixels,
+// within a budget of pixels looked at.
 TEST(SvgCompaction, PicturesKeepTheirPixelsInTheirSmallestForm) {
   struct TCase {
     int Colours;  // 0: a ramp of many
@@ -241,6 +242,14 @@ TEST(SvgCompaction, PicturesKeepTheirPixelsInTheirSmallestForm) {
     if (c.Colours) {
       EXPECT_LT(smaller.size(), png.size()) << c.Colours;
     }
+    // A budget of pixels short of the picture's leaves it as it is; one that
+    // holds them is used up by it.
+    int64_t budget = 300 * 40 - 1;
+    EXPECT_EQ(SmallestPNG(png, &budget), png);
+    EXPECT_EQ(budget, 300 * 40 - 1);
+    budget = 300 * 40;
+    EXPECT_EQ(SmallestPNG(png, &budget), smaller);
+    EXPECT_EQ(budget, 0);
     auto pixels = [](const std::string& bytes) {
       TPNGReader reader;
       TMemoryStream in(bytes);
