@@ -23,8 +23,8 @@ QMimeData* MakeCropMimeData(const QImage& picture, const QByteArray& svg, const 
   return data;
 }
 
-QMimeData* MakeCropMimeData(TKestrel& api, const TKestrelCropArea& area, const QImage& picture) {
-  const VectorCropExporter exporter(api);
+QMimeData* MakeCropMimeData(TKestrel& api, const TKestrelCropArea& area, const QImage& picture, double pictureDpi) {
+  const VectorCropExporter exporter(api, pictureDpi);
   return MakeCropMimeData(picture, exporter.CropBytes(kFormatIndexSVG, area),
                           exporter.CropBytes(kFormatIndexPDF, area));
 }

@@ -22,4 +22,5 @@ QMimeData* MakeCropMimeData(const QImage& picture, const QByteArray& svg, const 
 
 // The payload for a crop area of the engine's selected document: the picture
 // as shown, and the area as SVG and PDF made by the engine.
-QMimeData* MakeCropMimeData(TKestrel& api, const TKestrelCropArea& area, const QImage& picture);
+// Shadings without vectors are drawn at pictureDpi, as the picture is.
+QMimeData* MakeCropMimeData(TKestrel& api, const TKestrelCropArea& area, const QImage& picture, double pictureDpi);

@@ -68,7 +68,7 @@ void CropPagesJob::Run(TRequest request) {
       page.Text = QString::fromStdU16String(
           api.ExtractOrRecognisePageAreaText(area, recognised));
     } else if (IsVectorFormatIndex(request.FormatIndex)) {
-      page.Bytes = VectorCropExporter(api).CropBytes(request.FormatIndex, area, &page.Error);
+      page.Bytes = VectorCropExporter(api, request.Dpi).CropBytes(request.FormatIndex, area, &page.Error);
     } else {
       std::unique_ptr<TBitmap> bitmap;
       if (api.RenderPageAreaToBitmap(area, request.Dpi, bitmap) == 1)

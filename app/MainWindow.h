@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -84,6 +85,9 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // as drawn before any selection outline went on it: the page's own pixels,
   // drawn now when a stand-in is shown while the page is being drawn.
   int DisplayResolution() const { return zoomLayout_->Dpi(); }
+  // The resolution a crop is drawn at as a picture: the adjust window's,
+  // and never less than the view's.
+  int CropPictureDpi() const { return std::max(OutputDpi, zoomLayout_->Dpi()); }
   const QImage& DisplayedPicture() {
     DrawCurrentPageNow();
     return Picture;

@@ -306,7 +306,7 @@ TKestrelCropArea TMainWindow::ViewCropArea(bool inCropArea, int extraQuarterTurn
 void TMainWindow::PutCropOnClipboard(const QImage& image, bool inCropArea, int extraQuarterTurns) {
   // Programs that paste pictures take the PNG; drawing and office programs
   // the vectors, which stay sharp at any size.
-  QGuiApplication::clipboard()->setMimeData(MakeCropMimeData(*PdfApi, ViewCropArea(inCropArea, extraQuarterTurns), image));
+  QGuiApplication::clipboard()->setMimeData(MakeCropMimeData(*PdfApi, ViewCropArea(inCropArea, extraQuarterTurns), image, CropPictureDpi()));
 }
 
 int TMainWindow::LargestDpi() {

@@ -87,7 +87,7 @@ void TMainWindow::SaveCropAreaOfPages() {
   request.Area = ViewCropArea(true);
   request.Pages = pages;
   request.FormatIndex = k;
-  request.Dpi = std::max(OutputDpi, zoomLayout_->Dpi());
+  request.Dpi = CropPictureDpi();
 
   auto* job = new CropPagesJob(this);
   cropPagesJob_ = job;

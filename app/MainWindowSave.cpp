@@ -108,7 +108,7 @@ bool TMainWindow::WritePageText(const QString& fileName, QString& error) {
 
 bool TMainWindow::WriteCropAreaImage(const QString& fileName, int formatIndex, int angle, QString& error) {
   QImage image;
-  if (!RenderSelection(std::max(OutputDpi, zoomLayout_->Dpi()), image, error)) return false;
+  if (!RenderSelection(CropPictureDpi(), image, error)) return false;
   if (angle == 90 || angle == 180 || angle == 270) image = Rotate90(angle, image);
   return WriteImageFile(image, formatIndex, fileName, error);
 }
@@ -177,7 +177,7 @@ bool TMainWindow::WriteOutput(QString& name, int k, int angle, QString& message,
     // (and by the adjust window's angle).
     const bool inCropArea = CropToolTag == 1 && !area.isEmpty();
     message = VectorSaveMessage(inCropArea, name);
-    return VectorCropExporter(*PdfApi).WriteCropArea(name, k, ViewCropArea(inCropArea, angle / 90),
+    return VectorCropExporter(*PdfApi, CropPictureDpi()).WriteCropArea(name, k, ViewCropArea(inCropArea, angle / 90),
                                                      &error);
   }
   const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);

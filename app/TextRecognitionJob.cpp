@@ -66,7 +66,8 @@ void TextRecognitionJob::Run(TRequest request) {
     if (written != 1 && code == 501) {
       // Without recognition the crop is still the picture it always was.
       message = tr(kRecognitionMissingText);
-      written = api.RenderPageAreaToStream(area, TKestrel::kAreaPDF, 72, stream);
+      // Its shadings at the resolution the searchable form draws them.
+      written = api.RenderPageAreaToStream(area, TKestrel::kAreaPDF, 300, stream);
     }
     const QByteArray pdf = written == 1 ? QByteArray(stream.Bytes().data(), qsizetype(stream.Bytes().size()))
                                         : QByteArray();

@@ -34,7 +34,7 @@ QByteArray VectorCropExporter::CropBytes(int formatIndex, const TKestrelCropArea
   }
   TMemoryStream stream;
   const int32_t format = formatIndex == kFormatIndexSVG ? TKestrel::kAreaSVG : TKestrel::kAreaPDF;
-  const int32_t written = api_.RenderPageAreaToStream(area, format, 72, stream);
+  const int32_t written = api_.RenderPageAreaToStream(area, format, pictureDpi_, stream);
   if (written != 1) {
     if (error)
       *error = QCoreApplication::translate("VectorCropExport", "The crop area could not be written as %1.")

@@ -38,7 +38,9 @@ int FormatIndexOfFilter(const QString& filter);
 
 class VectorCropExporter {
  public:
-  explicit VectorCropExporter(TKestrel& api) : api_(api) {}
+  // Shadings the format has no vectors for become pictures of pictureDpi
+  // dots per inch: the resolution a picture crop of the area takes.
+  VectorCropExporter(TKestrel& api, double pictureDpi) : api_(api), pictureDpi_(pictureDpi) {}
 
   // The crop area as SVG (10) or PDF (11); empty when it could not be made
   // (error then says why).
@@ -49,4 +51,5 @@ class VectorCropExporter {
 
  private:
   TKestrel& api_;
+  double pictureDpi_;
 };

@@ -121,7 +121,7 @@ class VectorCropsTest : public QObject {
     QCOMPARE(api.OpenDocumentFile(file_.toStdU16String(), u""), 1);
     api.ChooseUnits(TKestrel::kUnitInches);
     const double units = api.SelectedDocument->UnitFactor;
-    const VectorCropExporter exporter(api);
+    const VectorCropExporter exporter(api, 144);
     const TKestrelCropArea area{2, 0, 0, 300, 200, 0};
     const QString svg = dir_.filePath(QStringLiteral("area.svg")), pdf = dir_.filePath(QStringLiteral("area.pdf"));
     QString error;
@@ -169,7 +169,7 @@ class VectorCropsTest : public QObject {
     QCOMPARE(QRectF(back.Left, back.Top, back.Width, back.Height), QRectF(10, 20, 50, 30));
     if (!havePoppler_) return;
     const QString pdf = dir_.filePath(QStringLiteral("turned.pdf"));
-    QVERIFY(VectorCropExporter(api).WriteCropArea(pdf, kFormatIndexPDF, area));
+    QVERIFY(VectorCropExporter(api, 144).WriteCropArea(pdf, kFormatIndexPDF, area));
     QCOMPARE(PdfPageSize(pdf), size);
   }
 
@@ -198,7 +198,7 @@ class VectorCropsTest : public QObject {
     // The left half of the page.
     const TKestrelCropArea area{1, 0, 0, 300, 300, 0};
     const QString pdf = dir_.filePath(QStringLiteral("unit-area.pdf"));
-    QVERIFY(VectorCropExporter(api).WriteCropArea(pdf, kFormatIndexPDF, area));
+    QVERIFY(VectorCropExporter(api, 144).WriteCropArea(pdf, kFormatIndexPDF, area));
     QCOMPARE(PdfPageSize(pdf), QStringLiteral("300 x 300"));
     QVERIFY(PdfText(pdf).contains(QStringLiteral("UNIT PAGE")));
   }
@@ -210,7 +210,7 @@ class VectorCropsTest : public QObject {
     QCOMPARE(api.OpenDocumentFile(file_.toStdU16String(), u""), 1);
     QImage picture(100, 50, QImage::Format_RGB32);
     picture.fill(Qt::red);
-    QGuiApplication::clipboard()->setMimeData(MakeCropMimeData(api, {1, 0, 0, 150, 100, 0}, picture));
+    QGuiApplication::clipboard()->setMimeData(MakeCropMimeData(api, {1, 0, 0, 150, 100, 0}, picture, 144));
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data);
     for (const char* type : {kMimePng, kMimeSvg, kMimePdf}) QVERIFY2(data->hasFormat(type), type);
