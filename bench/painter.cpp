@@ -61,13 +61,13 @@ void RunPainter(benchmark::State& state, bool antiAliased) {
     canvas.FillRect({0, 0, kSize, kSize});
     TPagePainter painter;
     if (antiAliased) {
-      painter.StartGDIPlus(canvas, settings);
+      painter.Start(TGdiPlusStart{canvas, settings});
       if (painter.GetBackendMode() != kPainterGDIPlus) {
         state.SkipWithError("the anti-aliased back end did not start");
         return;
       }
     } else {
-      painter.StartGDI(canvas);
+      painter.Start(TGdiStart{canvas});
     }
     for (const BenchPath& p : paths) {
       painter.SetFillColor(p.fill);

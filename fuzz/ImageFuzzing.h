@@ -26,6 +26,6 @@ struct TImageFuzzPage {
   TImageFuzzPage() {
     TGDIPlusSettings settings;
     InitGDIPlusSettings(settings);
-    Painter.StartGDIPlus(Canvas, settings);
+    Painter.Start(TGdiPlusStart{Canvas, settings});
   }
 };

@@ -27,7 +27,7 @@ bool SaveThroughGDIPlus(TBitmap& bitmap, TStream& target, const TGDIPlusSettings
   }
   bmp.SetPosition(0);
   TPagePainter painter;
-  painter.StartGDIPlus(canvas, settings);
+  painter.Start(TGdiPlusStart{canvas, settings});
   const int64_t start = target.Position();
   const bool ok = g4 ? painter.ConvertToTIFFG4(bmp, target) : painter.EncodeImage(bmp, target, u"image/tiff");
   // A writer that wrote nothing has failed.

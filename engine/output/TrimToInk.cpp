@@ -72,7 +72,7 @@ class TPageWindowDevice final : public TOutputDevice {
     canvas.FillRect(TRect{0, 0, FWindow.Width, FWindow.Height});
     // The painter goes before the canvas it draws on.
     TPainterRelease release{r.FPainter};
-    r.StartPainter(&canvas, page.PainterHeight());
+    r.StartPainter(page.PainterHeight(), r.CanvasStart(canvas));
     TPagePainter& p = *r.FPainter;
     const double left = FClip[0] - FWindow.Left, top = FClip[1] - FWindow.Top;
     const double right = FClip[2] - FWindow.Left, bottom = FClip[3] - FWindow.Top;

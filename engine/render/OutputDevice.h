@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fonts/Matrix.h"
+#include "render/PainterStart.h"
 
 class TBitmap;
 class TCanvas;
@@ -107,9 +108,18 @@ class TOutputDevice {
   // The device a tiling pattern's cell is drawn with on its own, as the
   // pixels the pattern is filled with: a bitmap, whatever the output.
   virtual std::unique_ptr<TOutputDevice> MakePixelCellDevice() const;
-  // The device a cell is recorded with where RecordsPatternCells; none
-  // elsewhere.
-  virtual std::unique_ptr<TOutputDevice> MakeRecordedCellDevice() const { return nullptr; }
+  // Where RecordsPatternCells: the device a cell is recorded with, on a
+  // recording surface of its own of width x height units whose drawings are
+  // written with this device's output. None elsewhere, or when no surface
+  // can be made.
+  virtual std::unique_ptr<TOutputDevice> MakeRecordedCellDevice(double width, double height) const {
+    return nullptr;
+  }
+  // A recorded cell's device: the recording that holds the cell, for the
+  // pattern to repeat, and how the cell's painter starts on it for a
+  // render at dpi dots per inch.
+  virtual std::shared_ptr<cairo_surface_t> CellRecording() const { return nullptr; }
+  virtual TPainterStart CellPainterStart(double /*dpi*/) const { return {}; }
 
   // Draws the renderer's page onto the device's target. The renderer has
   // read the page's box, reset its state and set FMatrix to the identity.
@@ -320,14 +330,24 @@ class TCairoVectorDevice final : public TOutputDevice {
       : FSurface(surface), FShadingResolution(shadingResolution) {}
   bool KeepsTextAsText() const override { return true; }
   bool RecordsPatternCells() const override { return true; }
-  std::unique_ptr<TOutputDevice> MakeRecordedCellDevice() const override {
-    return std::make_unique<TCairoVectorDevice>(nullptr, FShadingResolution);
-  }
+  std::unique_ptr<TOutputDevice> MakeRecordedCellDevice(double width, double height) const override;
+  std::shared_ptr<cairo_surface_t> CellRecording() const override { return FRecording; }
+  TPainterStart CellPainterStart(double dpi) const override;
   void DrawPage(TPDFRenderer& renderer, const TDevicePage& page) override;
 
  private:
+  // A cell's device: the recording is its surface, written to output.
+  TCairoVectorDevice(std::shared_ptr<cairo_surface_t> recording, cairo_surface_t* output, double shadingResolution)
+      : FSurface(recording.get()),
+        FShadingResolution(shadingResolution),
+        FOutput(output),
+        FRecording(std::move(recording)) {}
   cairo_surface_t* FSurface;
   double FShadingResolution;
+  // The surface the page is written to, when FSurface records a cell for
+  // it (nullptr: FSurface itself).
+  cairo_surface_t* FOutput = nullptr;
+  std::shared_ptr<cairo_surface_t> FRecording;  // a cell's own surface
 };
 
 // The device of an output mode with the targets the renderer's fields name

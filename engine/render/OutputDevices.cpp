@@ -10,10 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include <cairo.h>
+
 #include "core/Objects.h"
 #include "platform/Bitmap.h"
 #include "platform/Gdi.h"
 #include "platform/Metafile.h"
+#include "render/CairoWrittenSources.h"
 #include "render/DrawnLineCapture.h"
 #include "render/ExternalRendererBinding.h"
 #include "render/ExternalRendererTarget.h"
@@ -76,7 +79,7 @@ void TEpsDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   // An empty box is a point wide, as for the other outputs.
   FWriter->WriteHeader(page.Llx, page.Lly, page.Urx == page.Llx ? page.Llx + 1 : page.Urx,
                        page.Ury == page.Lly ? page.Lly + 1 : page.Ury, &r.PageOutputBound());
-  r.FPainter->StartEPS(*FWriter);
+  r.FPainter->Start(TEpsStart{*FWriter});
   RunPage(r);
   r.ReportCutOutput("EPS");
   FWriter->WriteTrailer();
@@ -88,8 +91,8 @@ void TEpsDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
 void THtmlCanvasDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   PlacePageOnRows(r, page);
   TPainterRelease release{r.FPainter};
-  r.StartPainter(nullptr, page.PainterHeight());
-  if (FStream) r.FPainter->StartHTML(*FStream, r.PageOutputBound());
+  if (FStream) r.StartPainter(page.PainterHeight(), THtmlStart{*FStream, r.PageOutputBound()});
+  else r.StartPainter(page.PainterHeight());
   RunPage(r);
   r.ReportCutOutput("HTML");
   r.FPainter->FinishHTML(page.PixelWidth, page.PixelHeight);
@@ -130,7 +133,7 @@ void TMetafileDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   }
   // The painter goes before the canvas it draws on.
   TPainterRelease canvasRelease{r.FPainter};
-  r.StartPainter(&canvas, page.PainterHeight(), metafile ? nullptr : FStream);
+  r.StartPainter(page.PainterHeight(), r.CanvasStart(canvas, metafile ? nullptr : FStream));
   if (metafile) {
     // The records take their bytes from the page's bound; the white
     // page above is the first and always kept.
@@ -188,7 +191,7 @@ class TDeviceContextDevice final : public TOutputDevice {
     TCanvasLock canvasLock(canvas);
     // The painter goes before the canvas it draws on.
     TPainterRelease release{r.FPainter};
-    r.StartPainter(&canvas, pageHeight);
+    r.StartPainter(pageHeight, r.CanvasStart(canvas));
     if (!FClipRects.empty()) {
       std::vector<TPDFQuadrilateral> quads;
       for (const TPrinterBBox& b : FClipRects) {
@@ -215,16 +218,28 @@ void TCairoVectorDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   // as the crop area is measured, not the top of a whole pixel.
   PlacePageOnPixels(r, page, page.Height * (r.FDPI / 72.0));
   TPainterRelease release{r.FPainter};
-  // The page's tiling cells are recorded for this surface.
-  r.FVectorSurface = FSurface;
-  r.FVectorOutputSurface = nullptr;
-  r.FVectorShadingResolution = FShadingResolution;
   if (!FSurface) return;
-  r.StartPainter(nullptr, page.PainterHeight());
-  r.FPainter->StartCairoVector(FSurface, nullptr, r.VectorShadingScale());
+  r.StartPainter(page.PainterHeight(), CellPainterStart(r.FDPI));
   r.FBackEndRefused = r.FPainter->GetBackendMode() != kPainterCairo;
   if (r.FBackEndRefused) return;
   RunPage(r);
+}
+
+TPainterStart TCairoVectorDevice::CellPainterStart(double dpi) const {
+  // Shadings laid out as pixels take the finer of the device's resolution
+  // for them and the render's.
+  const double scale = FShadingResolution > 0 && FShadingResolution < dpi ? FShadingResolution / dpi : 1;
+  return TCairoVectorStart{FSurface, FOutput, scale};
+}
+
+std::unique_ptr<TOutputDevice> TCairoVectorDevice::MakeRecordedCellDevice(double width, double height) const {
+  const cairo_rectangle_t extents{0, 0, width, height};
+  std::shared_ptr<cairo_surface_t> recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents),
+                                             ReleaseWrittenSource);
+  if (cairo_surface_status(recording.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  // What the cell draws is written with the page's output.
+  return std::unique_ptr<TOutputDevice>(
+      new TCairoVectorDevice(std::move(recording), FOutput ? FOutput : FSurface, FShadingResolution));
 }
 
 namespace {
@@ -233,8 +248,7 @@ namespace {
 // a library that does not load leaves the target as it was.
 void DrawThroughLoadedCairo(TPDFRenderer& r, TBitmap& target, const std::u16string& library, bool paintWhite,
                             double pageHeight) {
-  r.StartPainter(nullptr, pageHeight);
-  r.FPainter->StartCairo(target, library, paintWhite);
+  r.StartPainter(pageHeight, TCairoBitmapStart{target, library, paintWhite});
   r.FBackEndRefused = r.FPainter->GetBackendMode() != kPainterCairo;
   if (r.FBackEndRefused) return;
   RunPage(r);
@@ -247,10 +261,9 @@ void DrawThroughLoadedCairo(TPDFRenderer& r, TBitmap& target, const std::u16stri
 // the target as it was.
 void DrawThroughExternalRenderer(TPDFRenderer& r, const TExternalRendererOutput& out, bool inMemory,
                                  double pageHeight, const TPrinterBBoxArray* clipBoxes = nullptr) {
-  r.StartPainter(nullptr, pageHeight);
+  if (inMemory) r.StartPainter(pageHeight, TExternalRendererStart{out.Library, nullptr, r.FPixelWidth, r.FPixelHeight});
+  else r.StartPainter(pageHeight, TExternalRendererStart{out.Library, out.Target});
   TPagePainter& painter = *r.FPainter;
-  if (inMemory) painter.StartExternalRendererMemory(r.FPixelWidth, r.FPixelHeight, out.Library);
-  else painter.StartExternalRenderer(out.Target, out.Library, out.Flag);
   TExternalRenderer* o = painter.GetExternalRenderer();
   r.FBackEndRefused = painter.GetBackendMode() != kPainterExternalRenderer || !o;
   if (r.FBackEndRefused) return;
@@ -389,7 +402,7 @@ bool TBitmapDevice::DrawInBands(TPDFRenderer& r, const TDevicePage& page) {
 void TBitmapDevice::DrawOnBitmap(TPDFRenderer& r, TCanvas& canvas, const TDevicePage& page) {
   // The painter goes before the canvas it draws on.
   TPainterRelease canvasRelease{r.FPainter};
-  r.StartPainter(&canvas, page.PainterHeight());
+  r.StartPainter(page.PainterHeight(), r.CanvasStart(canvas));
   RunPage(r);
 }
 
@@ -436,7 +449,7 @@ void TBitmapDevice::DrawBands(TPDFRenderer& r, int32_t pixelWidth, int32_t pixel
       canvas.FillRect(TRect{0, r.FBandTop, pixelWidth, r.FBandTop + rows});
       // The painter goes before the canvas it draws on.
       TPainterRelease release{r.FPainter};
-      r.StartPainter(&canvas, pageHeight);
+      r.StartPainter(pageHeight, r.CanvasStart(canvas));
       RunPage(r);
     }
     if (!r.FErrorText.empty() || !FOnBand(band, r.FBandTop, rows)) return;
@@ -519,7 +532,7 @@ void TPrinterDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   r.PrependPageRotation(page.Llx, page.Lly, width, height, rotate);
   TPainterRelease release{r.FPainter};
   const double pageHeight = rotate == 90 || rotate == 270 ? width : height;
-  r.StartPainter(canvas, pageHeight);
+  r.StartPainter(pageHeight, r.CanvasStart(*canvas));
   if (r.FPainter) r.FPainter->SetPrinting(true, FDefersTransparency);
   if (r.FPainter && !printer->IsPreview()) r.FPainter->SetPrinterPassThrough(printer->TakesPicturesAsTheyAre());
   const TPDFMatrix deviceMatrix = r.FMatrix;

@@ -25,14 +25,16 @@ TPagePainter::~TPagePainter() {
   ReleaseLayerLibraries();
 }
 
-void TPagePainter::StartGDI(TCanvas& canvas) {
-  FTargetCanvas = &canvas;
-  InstallBackend(kPainterGDI, MakeGDIBackend(*this, canvas));
+void TPagePainter::Start(const TPainterStart& start) {
+  std::visit([this](const auto& s) { Begin(s); }, start);
 }
 
-void TPagePainter::StartEPS(TEpsPageWriter& writer) {
-  InstallBackend(kPainterEPS, MakeEPSBackend(*this, writer));
+void TPagePainter::Begin(const TGdiStart& start) {
+  FTargetCanvas = &start.Canvas;
+  InstallBackend(kPainterGDI, MakeGDIBackend(*this, start.Canvas));
 }
+
+void TPagePainter::Begin(const TEpsStart& start) { InstallBackend(kPainterEPS, MakeEPSBackend(*this, start.Writer)); }
 
 void TPagePainter::InstallBackend(uint8_t mode, std::unique_ptr<TPainterBackend> backend,
                                   const TGDIPlusSettings* settings) {

@@ -16,6 +16,7 @@
 #include "images/ImagePainter.h"
 #include "render/GdiPlusSettings.h"
 #include "render/GraphicsState.h"
+#include "render/PainterStart.h"
 
 class TCanvas;
 class TDeviceContext;
@@ -98,31 +99,18 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   void SetMatrix(const TPDFMatrix& m) override { FMatrix = m; }
   void GetMatrix(TPDFMatrix& m) override { m = FMatrix; }
 
-  // Back ends. The renderer starts exactly one before drawing.
-  void StartGDI(TCanvas& canvas);  // canvas borrowed
-  // The page written as PostScript through the writer (borrowed), in user
-  // space.
-  void StartEPS(TEpsPageWriter& writer);
-  // For the start operations of the other back ends: makes the back end
-  // current in the given mode; settings, when given, become the painter's copy.
+  // Starts the back end the start names on its target; see TPainterStart.
+  void Start(const TPainterStart& start);
+  // For tests and for the back ends' starts: makes the back end current in
+  // the given mode; settings, when given, become the painter's copy.
   void InstallBackend(uint8_t mode, std::unique_ptr<TPainterBackend> backend,
                       const TGDIPlusSettings* settings = nullptr);
-  // The anti-aliased back end on the canvas (borrowed), or on the target set
-  // before. The settings become the painter's copy. When the library cannot
-  // be loaded, bound, started or made to draw, the painter draws with GDI on
-  // the same canvas instead.
-  void StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& settings);
-  // Before StartGDIPlus: record a width x height pixel metafile into the
-  // stream (EMF+ only); EndRecording writes it.
-  void SetMetafileTarget(int32_t width, int32_t height, TStream& stream);
   // Ends the back end and writes the recording; false when none was made or
   // it could not be written (empty, or over the metafile cap).
   bool EndRecording();
-  // Before StartGDIPlus: draw on this device context (borrowed) instead.
-  void SetDCTarget(int32_t width, int32_t height, TDeviceContext& dc);
-  // Set before StartGDIPlus: keep glyph masks in this store, which the
-  // caller hands to the painters of the page's other bands.
-  std::shared_ptr<TGlyphMaskStore> FSharedGlyphMasks;
+  // The store of glyph masks the anti-aliased back end keeps its masks in
+  // when the start gave one (see TGdiPlusStart); nullptr otherwise.
+  const std::shared_ptr<TGlyphMaskStore>& SharedGlyphMasks() const { return FSharedGlyphMasks; }
   // The quality modes for paths and for images (set again after each image).
   void ApplyPathQuality();
   void ApplyImageQuality();
@@ -201,33 +189,18 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // Black and white TIFF with CCITT group 4; needs the binding.
   bool ConvertToTIFFG4(TStream& source, TStream& target);
 
-  // The HTML5 canvas page (mode 3) on the stream (borrowed): StartHTML writes
-  // the page's head, the canvas operations write script statements, and
-  // FinishHTML the tail with the canvas's pixel size.
-  // The script takes its bytes from the page's output bound (borrowed).
-  void StartHTML(TStream& stream, PDFLimits::TPageOutputBound& bound);
+  // The HTML5 canvas page (THtmlStart): the start writes the page's head,
+  // the canvas operations write script statements, and FinishHTML the tail
+  // with the canvas's pixel size.
   void FinishHTML(int32_t width, int32_t height);
   // Writes the text to the HTML stream when there is one, while the bound
   // takes it; the statement that would pass the bound is not written and
   // the script is marked as cut there.
   void WriteHTML(std::string_view text);
 
-  // The cairo back end (mode 4): loads the library at the absolute path and
-  // draws on a copy of the target's pixels (borrowed; it must outlive the
-  // painter), white first with paintWhite. When the library cannot be
-  // loaded or a surface not made, the painter keeps its mode and draws
-  // nothing. FinishCairo puts the drawn pixels into the target.
-  void StartCairo(TBitmap& target, const std::u16string& libraryPath, bool paintWhite);
+  // The cairo back end on a bitmap (TCairoBitmapStart): FinishCairo puts
+  // the drawn pixels into the target.
   void FinishCairo();
-  // The cairo back end on a vector surface (SVG, PDF) of the cairo the engine
-  // links: paths stay paths, pictures are embedded at their own resolution
-  // and cut to what the surface shows, filled text goes through
-  // ShowTextGlyph. The surface is borrowed; the caller finishes it. output
-  // is the surface the page is written to when surface records for it (a
-  // tiling cell): what it is to write is kept there (KeepUntilOutputFinished).
-  // Shadings that are no gradient of the surface are laid out as pixels at
-  // shadingScale (at most 1) times the device's resolution.
-  void StartCairoVector(cairo_surface_t* surface, cairo_surface_t* output = nullptr, double shadingScale = 1);
   // A glyph of plainly filled text, for a back end that keeps text as text:
   // false when it does not, and the glyph is then drawn as a path.
   bool ShowTextGlyph(const TPDFTextGlyph& glyph);
@@ -292,13 +265,8 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
     if (InCairoKnockoutLayer()) FCairoKnockoutLayers.back() = true;
   }
 
-  // The external renderer back end (mode 5): loads the library at the
-  // absolute path and makes a renderer on the target (borrowed) or in
-  // memory. When the library cannot be loaded or makes no renderer, the
-  // painter keeps its mode and draws nothing. The finish operations put the
-  // page onto the target or into the caller's buffer.
-  void StartExternalRenderer(TExternalRendererTarget* dc, const std::u16string& libraryPath, bool flag);
-  void StartExternalRendererMemory(int32_t width, int32_t height, const std::u16string& libraryPath);
+  // The external renderer back end (TExternalRendererStart): the finish
+  // operations put the page onto the target or into the caller's buffer.
   void FinishExternalRenderer(TExternalRendererTarget* dc);
   void FinishExternalRendererMemory(uint8_t* buffer, int32_t width, int32_t height, int32_t bitsPerPixel);
   // Describes a fill or stroke pattern (tiling, or shading types 1 to 7) to
@@ -456,8 +424,15 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
 
  private:
   void SetCurrentPoint(double x, double y) { FCurrentX = x; FCurrentY = y; }
-  bool StartExternalRendererWith(const std::u16string& libraryPath,
-                     const std::function<void*(TExternalRenderer&)>& create);
+  // The starts of the back ends, each with its back end.
+  void Begin(std::monostate) {}
+  void Begin(const TGdiStart& start);
+  void Begin(const TGdiPlusStart& start);
+  void Begin(const TEpsStart& start);
+  void Begin(const THtmlStart& start);
+  void Begin(const TCairoBitmapStart& start);
+  void Begin(const TCairoVectorStart& start);
+  void Begin(const TExternalRendererStart& start);
   void FallBackToGDI(TCanvas& canvas);
 
   double FCurrentX = 0, FCurrentY = 0;
@@ -527,9 +502,6 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   bool FGDIPlusStarted = false;
   void (*FNotificationUnhook)(uintptr_t) = nullptr;
   uintptr_t FHookToken = 0;
-  bool FMetafileTarget = false;
-  TStream* FMetafileStream = nullptr;
-  bool FDCTarget = false;
-  TDeviceContext* FTargetDC = nullptr;
-  int32_t FTargetWidth = 0, FTargetHeight = 0;
+  bool FMetafileTarget = false;  // the anti-aliased back end records EMF+
+  std::shared_ptr<TGlyphMaskStore> FSharedGlyphMasks;
 };

@@ -525,7 +525,7 @@ class TCairoBackend final : public TPainterBackend {
 
  private:
   TCairoDLL& C;
-  // Drawing on a vector surface (StartCairoVector).
+  // Drawing on a vector surface (TCairoVectorStart).
   const bool FVector;
   // An SVG surface, which draws every picture smoothed: pictures drawn
   // with sharp pixels carry a mark that the SVG's compaction turns into a
@@ -1029,9 +1029,10 @@ void CopyFromCairo(const uint8_t* pixels, size_t stride, TBitmap& bitmap) {
 
 }  // namespace
 
-void TPagePainter::StartCairo(TBitmap& target, const std::u16string& libraryPath, bool paintWhite) {
+void TPagePainter::Begin(const TCairoBitmapStart& start) {
+  TBitmap& target = start.Target;
   auto binding = std::make_unique<TCairoDLL>();
-  if (target.Empty() || !binding->LoadLibrary(WideToUTF8(libraryPath))) return;
+  if (target.Empty() || !binding->LoadLibrary(WideToUTF8(start.Library))) return;
   const TCairoDLL& c = *binding;
   const size_t stride = size_t(target.Width()) * 4;
   // A 32-bit target is cairo's RGB24 as it is: drawn in place.
@@ -1055,7 +1056,7 @@ void TPagePainter::StartCairo(TBitmap& target, const std::u16string& libraryPath
     c.cairo_surface_destroy(surface);
     return;
   }
-  if (paintWhite) {
+  if (start.PaintWhite) {
     c.cairo_set_source_rgba(context, 1, 1, 1, 1);
     c.cairo_paint(context);
   }
@@ -1066,7 +1067,8 @@ void TPagePainter::StartCairo(TBitmap& target, const std::u16string& libraryPath
   InstallBackend(kPainterCairo, std::make_unique<TCairoBackend>(*this, bound));
 }
 
-void TPagePainter::StartCairoVector(cairo_surface_t* surface, cairo_surface_t* output, double shadingScale) {
+void TPagePainter::Begin(const TCairoVectorStart& start) {
+  cairo_surface_t* const surface = start.Surface;
   auto binding = std::make_unique<TCairoDLL>();
   binding->BindLinked();
   if (!surface || binding->cairo_surface_status(surface) != kCairoStatusSuccess) return;
@@ -1080,9 +1082,9 @@ void TPagePainter::StartCairoVector(cairo_surface_t* surface, cairo_surface_t* o
   cairo_surface_reference(surface);
   TCairoDLL& bound = *binding;
   AttachCairo(std::move(binding), surface, context);
-  FCairoOutputSurface = output ? output : surface;
+  FCairoOutputSurface = start.Output ? start.Output : surface;
   const bool svg = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_SVG;
-  InstallBackend(kPainterCairo, std::make_unique<TCairoBackend>(*this, bound, true, svg, shadingScale));
+  InstallBackend(kPainterCairo, std::make_unique<TCairoBackend>(*this, bound, true, svg, start.ShadingScale));
 }
 
 bool TPagePainter::ShowTextGlyph(const TPDFTextGlyph& glyph) { return FBackend && FBackend->ShowTextGlyph(glyph); }

@@ -176,25 +176,15 @@ class TExternalRendererBackend final : public TPainterBackend {
 
 }  // namespace
 
-bool TPagePainter::StartExternalRendererWith(const std::u16string& libraryPath,
-                                 const std::function<void*(TExternalRenderer&)>& create) {
+void TPagePainter::Begin(const TExternalRendererStart& start) {
   auto binding = std::make_unique<TExternalRenderer>();
-  if (!binding->LoadLibrary(WideToUTF8(libraryPath))) return false;
-  void* renderer = create(*binding);
-  if (!renderer) return false;
+  if (!binding->LoadLibrary(WideToUTF8(start.Library))) return;
+  void* renderer = start.Target ? binding->OvpR_renderer_win32_create(start.Target)
+                                : binding->OvpR_renderer_create(start.Width, start.Height);
+  if (!renderer) return;
   TExternalRenderer& bound = *binding;
   AttachExternalRenderer(std::move(binding), renderer);
   InstallBackend(kPainterExternalRenderer, std::make_unique<TExternalRendererBackend>(*this, bound));
-  return true;
-}
-
-void TPagePainter::StartExternalRenderer(TExternalRendererTarget* dc, const std::u16string& libraryPath, bool) {
-  StartExternalRendererWith(libraryPath, [dc](TExternalRenderer& o) { return o.OvpR_renderer_win32_create(dc); });
-}
-
-void TPagePainter::StartExternalRendererMemory(int32_t width, int32_t height, const std::u16string& libraryPath) {
-  StartExternalRendererWith(libraryPath,
-                [=](TExternalRenderer& o) { return o.OvpR_renderer_create(width, height); });
 }
 
 void TPagePainter::FinishExternalRenderer(TExternalRendererTarget* dc) {

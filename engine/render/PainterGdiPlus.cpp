@@ -384,7 +384,7 @@ class TGDIPlusBackend final : public TPainterBackend {
 
   TGlyphMaskStore& Glyphs() {
     if (!FGlyphs) {
-      FGlyphs = FPainter.FSharedGlyphMasks ? FPainter.FSharedGlyphMasks : std::make_shared<TGlyphMaskStore>();
+      FGlyphs = FPainter.SharedGlyphMasks() ? FPainter.SharedGlyphMasks() : std::make_shared<TGlyphMaskStore>();
       // The library's own function, which outlives this back end's binding.
       if (!FGlyphs->Delete && G.GdipDeleteGlyphMask) FGlyphs->Delete = G.GdipDeleteGlyphMask;
     }
@@ -392,7 +392,7 @@ class TGDIPlusBackend final : public TPainterBackend {
   }
   void ClearGlyphMasks() {
     // A shared store stays for the page's other bands.
-    if (FGlyphs && FGlyphs != FPainter.FSharedGlyphMasks) FGlyphs->Clear();
+    if (FGlyphs && FGlyphs != FPainter.SharedGlyphMasks()) FGlyphs->Clear();
     FGlyphs.reset();
     if (FGlyphBrush) G.GdipDeleteBrush(FGlyphBrush);
     FGlyphBrush = nullptr;
@@ -941,21 +941,9 @@ class TGDIPlusBackend final : public TPainterBackend {
 
 }  // namespace
 
-void TPagePainter::SetMetafileTarget(int32_t width, int32_t height, TStream& stream) {
-  FMetafileTarget = true;
-  FTargetWidth = width;
-  FTargetHeight = height;
-  FMetafileStream = &stream;
-}
-
-void TPagePainter::SetDCTarget(int32_t width, int32_t height, TDeviceContext& dc) {
-  FDCTarget = true;
-  FTargetWidth = width;
-  FTargetHeight = height;
-  FTargetDC = &dc;
-}
-
-void TPagePainter::StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& settings) {
+void TPagePainter::Begin(const TGdiPlusStart& target) {
+  TCanvas& canvas = target.Canvas;
+  const TGDIPlusSettings& settings = target.Settings;
   FSettings = settings;
   FGDIPlusToken = 0;
   FGDIPlusStarted = false;
@@ -964,6 +952,8 @@ void TPagePainter::StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& setting
   FGDIPlus = std::make_unique<TGdiPlusBinding>();
   FTargetCanvas = &canvas;
   FMode = kPainterGDIPlus;
+  FMetafileTarget = target.Recording != nullptr;
+  FSharedGlyphMasks = target.GlyphMasks;
 
   TGdiPlusBinding& g = *FGDIPlus;
   int32_t status = g.LoadLibrary(GDIPlusLibraryName(settings), settings.ReuseLoadedModule);
@@ -998,14 +988,14 @@ void TPagePainter::StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& setting
   GpGraphics* graphics = nullptr;
   GpImage* recording = nullptr;
   GpStatus st = GenericError;
-  TDeviceContext& target = FDCTarget ? *FTargetDC : canvas.Handle();
-  const bool onPixels = !FMetafileTarget && !target.IsVector() && !target.Recorder();
+  TDeviceContext& dc = canvas.Handle();
+  const bool onPixels = !FMetafileTarget && !dc.IsVector() && !dc.Recorder();
   if (FMetafileTarget) {
     // An EMF+ recording: the graphics draw into the metafile, which is
     // written to the stream when the painter ends.
     GpMetafile* metafile = nullptr;
-    TImageBytesStreamAdapter adapter(*FMetafileStream);
-    const GpRectF frame{0, 0, float(FTargetWidth), float(FTargetHeight)};
+    TImageBytesStreamAdapter adapter(*target.Recording);
+    const GpRectF frame{0, 0, float(target.Width), float(target.Height)};
     st = g.GdipRecordMetafileStream(&adapter, &canvas.Handle(), EmfTypeEmfPlusOnly, &frame,
                                     MetafileFrameUnitPixel, nullptr, &metafile);
     if (st == Ok) {
@@ -1013,8 +1003,6 @@ void TPagePainter::StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& setting
       if (st == Ok) recording = metafile;
       else g.GdipDisposeImage(metafile);
     }
-  } else if (FDCTarget) {
-    st = g.GdipCreateFromHDC(FTargetDC, &graphics);
   } else {
     st = g.GdipCreateFromHDC(&canvas.Handle(), &graphics);
   }
@@ -1034,7 +1022,7 @@ bool TPagePainter::EndRecording() {
 void TPagePainter::FallBackToGDI(TCanvas& canvas) {
   FBackend.reset();
   ReleaseGDIPlus();
-  StartGDI(canvas);
+  Begin(TGdiStart{canvas});
 }
 
 void TPagePainter::ReleaseGDIPlus() {

@@ -65,11 +65,11 @@ class THTMLBackend final : public TPainterBackend {
 
 }  // namespace
 
-void TPagePainter::StartHTML(TStream& stream, PDFLimits::TPageOutputBound& bound) {
+void TPagePainter::Begin(const THtmlStart& start) {
   // The back end goes in first: installing it sets the mode.
   InstallBackend(kPainterHTML, std::make_unique<THTMLBackend>(*this));
-  FHTMLStream = &stream;
-  FHTMLBound = &bound;
+  FHTMLStream = &start.Stream;
+  FHTMLBound = &start.Bound;
   WriteHTML(
       "<!DOCTYPE html><html><head><script type=\"text/javascript\">\r\n"
       "function OrvantaPDFLibraryDraw() {\r\n"

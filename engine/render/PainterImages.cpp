@@ -105,7 +105,7 @@ void TPagePainter::FillStencilRaster(TBitmap& raster, std::unique_ptr<TRasterHan
 }
 
 bool TPagePainter::AveragesShrunkRasters() const {
-  return FBackend && FBackend->AveragesShrunkRasters() && !FMetafileTarget && !FDCTarget;
+  return FBackend && FBackend->AveragesShrunkRasters() && !FMetafileTarget;
 }
 
 void TPagePainter::FillShading() {

@@ -126,15 +126,16 @@ TPDFPoint TPDFRenderer::TransformPoint(double x, double y) const {
 
 bool TPDFRenderer::DrawsInUserSpace() const { return FPainter && FPainter->DrawsInUserSpace(); }
 
-void TPDFRenderer::StartPainter(TCanvas* canvas, double pageHeight, TStream* emfPlus) {
+void TPDFRenderer::StartPainter(double pageHeight, const TPainterStart& start) {
   FPainter = std::make_unique<TPagePainter>();
   FPainter->SetPointArrayPaths(FSettings.PointArrayPaths);
   FPainter->SetPageHeight(pageHeight);
-  if (!canvas) return;
-  if (emfPlus) FPainter->SetMetafileTarget(FPixelWidth, FPixelHeight, *emfPlus);
-  FPainter->FSharedGlyphMasks = FBandGlyphMasks;
-  if (FSettings.UseGDIPlus) FPainter->StartGDIPlus(*canvas, FSettings);
-  else FPainter->StartGDI(*canvas);
+  FPainter->Start(start);
+}
+
+TPainterStart TPDFRenderer::CanvasStart(TCanvas& canvas, TStream* emfPlus) const {
+  if (!FSettings.UseGDIPlus) return TGdiStart{canvas};
+  return TGdiPlusStart{canvas, FSettings, FBandGlyphMasks, emfPlus, FPixelWidth, FPixelHeight};
 }
 
 TPDFMatrix DrawnPageMatrix(double llx, double lly, double width, double height, int32_t rotate) {

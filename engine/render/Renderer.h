@@ -38,6 +38,7 @@
 #include "render/GraphicsState.h"
 #include "render/ImageSink.h"
 #include "render/OutputDevice.h"
+#include "render/PainterStart.h"
 #include "render/PrintSurface.h"
 #include "render/TextCaptureSink.h"
 
@@ -368,20 +369,8 @@ class TPDFRenderer {
   TDeviceContext* FCairoDC = nullptr;
   bool FCairoFlag = false;
   // Mode 16: the surface (not owned), in the device's pixels at FDPI; the
-  // caller sets its device scale and offset to place them. While a vector
-  // device draws, the surface it draws on (its tiling cells are recorded
-  // for it).
+  // caller sets its device scale and offset to place them.
   cairo_surface_t* FVectorSurface = nullptr;
-  // The surface the page is written to, when FVectorSurface records a
-  // tiling cell for it (nullptr: FVectorSurface itself). Borrowed.
-  cairo_surface_t* FVectorOutputSurface = nullptr;
-  // The finest resolution (dots per inch) that a vector device lays out
-  // shadings as pixels at, where they are no gradient of the surface
-  // (0: the render's own resolution), and its share of the render's.
-  double FVectorShadingResolution = 0;
-  double VectorShadingScale() const {
-    return FVectorShadingResolution > 0 && FVectorShadingResolution < FDPI ? FVectorShadingResolution / FDPI : 1;
-  }
   // A turn of the page (degrees clockwise, a multiple of 90) on top of its
   // own /Rotate, as a view turns it.
   int32_t FViewRotation = 0;
@@ -405,10 +394,12 @@ class TPDFRenderer {
   int32_t FExternalRendererWidth = 0, FExternalRendererHeight = 0, FExternalRendererBitsPerPixel = 32;
 
   // For the output devices that draw the page (render/OutputDevice.h).
-  // A new painter for the page; on the canvas through GDI+ or GDI, or
-  // without a back end when there is no canvas. With a stream, the painter
-  // records EMF+ into it.
-  void StartPainter(TCanvas* canvas, double pageHeight, TStream* emfPlus = nullptr);
+  // A new painter for the page, started on the device's target.
+  void StartPainter(double pageHeight, const TPainterStart& start = {});
+  // How a page is painted on a canvas: through GDI+ (its painters sharing
+  // FBandGlyphMasks) or GDI as the settings say. With a stream, EMF+ of
+  // FPixelWidth x FPixelHeight is recorded into it instead.
+  TPainterStart CanvasStart(TCanvas& canvas, TStream* emfPlus = nullptr) const;
   // Prepends the page's rotation (width and height after its swap) and the
   // box's corner to FMatrix.
   void PrependPageRotation(double llx, double lly, double width, double height, int32_t rotate);

@@ -517,24 +517,20 @@ bool TPDFRenderer::RecordPatternCell(TPattern& pattern, TPDFObject* cell, TPDFIn
       !(periodX < kMostPeriod) || !(periodY < kMostPeriod) || !std::isfinite(pattern.BBox[0] + pattern.BBox[1]))
     return false;
   const double scaleX = periodX / stepX, scaleY = periodY / stepY;
-  std::unique_ptr<TOutputDevice> cellDevice = Device().MakeRecordedCellDevice();
-  if (!cellDevice) return false;
   TPDFRecursionGuard::TState& nesting = *FNesting;
   if (nesting.CellDepth >= kMaxCellDepth) return false;
   if (nesting.CellDepth > 0 && ++nesting.NestedCells > kMaxNestedCells) return false;
   TPDFRecursionGuard guard(nesting, cell);
   if (!guard.Entered()) return false;
 
-  const cairo_rectangle_t extents{0, 0, periodX, periodY};
-  std::shared_ptr<cairo_surface_t> recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents),
-                                             ReleaseWrittenSource);
-  if (cairo_surface_status(recording.get()) != CAIRO_STATUS_SUCCESS) return false;
+  // The cell is recorded on a surface the device gives.
+  std::unique_ptr<TOutputDevice> cellDevice = Device().MakeRecordedCellDevice(periodX, periodY);
+  if (!cellDevice) return false;
+  std::shared_ptr<cairo_surface_t> recording = cellDevice->CellRecording();
+  const double cellDpi = 72 * std::max(scaleX, scaleY);
+  const TPainterStart start = cellDevice->CellPainterStart(cellDpi);
   TPDFRenderer child(FFontCollection);
-  SetUpCellRenderer(child, std::move(cellDevice), 72 * std::max(scaleX, scaleY));
-  child.FVectorSurface = recording.get();
-  child.FVectorShadingResolution = FVectorShadingResolution;
-  // What the cell draws is written with the page's output.
-  child.FVectorOutputSurface = FVectorOutputSurface ? FVectorOutputSurface : FVectorSurface;
+  SetUpCellRenderer(child, std::move(cellDevice), cellDpi);
   child.FPixelWidth = int32_t(std::ceil(periodX));
   child.FPixelHeight = int32_t(std::ceil(periodY));
   ++nesting.CellDepth;
@@ -547,8 +543,7 @@ bool TPDFRenderer::RecordPatternCell(TPattern& pattern, TPDFObject* cell, TPDFIn
         --Depth;
       }
     } leave{nesting.CellDepth, child.FPainter};
-    child.StartPainter(nullptr, height);
-    child.FPainter->StartCairoVector(recording.get(), child.FVectorOutputSurface, child.VectorShadingScale());
+    child.StartPainter(height, start);
     if (child.FPainter->GetBackendMode() != kPainterCairo) return false;
     // The cell's top left corner at the origin, y down.
     const double x0 = pattern.BBox[0], y0 = pattern.BBox[1];
@@ -585,7 +580,7 @@ void TPDFRenderer::RenderCell(TPDFObject* object, TPDFIndRef* reference, double 
   TCanvasLock canvasLock(canvas);
   const TPDFMatrix base =
       PrependMatrix({1, 0, 0, 1, -x0, -y0}, {double(w) / width, 0, 0, -double(h) / height, 0, double(h)});
-  StartPainter(&canvas, height);
+  StartPainter(height, CanvasStart(canvas));
   TPainterRelease release{FPainter};
   DrawCellCopies(object, reference, base, x0, y0, width, height, pattern);
 }

@@ -460,7 +460,7 @@ TBitmap DrawnOnWhitePage(int width, int height, const std::function<void(TPagePa
   TGDIPlusSettings settings;
   InitGDIPlusSettings(settings);
   TPagePainter painter;
-  painter.StartGDIPlus(canvas, settings);
+  painter.Start(TGdiPlusStart{canvas, settings});
   EXPECT_TRUE(painter.AveragesShrunkRasters());
   draw(painter);
   return bitmap;

@@ -250,7 +250,7 @@ TEST_F(CairoBackEnd, EncodedPicturesAndCanvasRasters) {
   TBitmap target(40, 40);
   {
     TPagePainter painter;
-    painter.StartCairo(target, UTF8ToWide(Cairo), true);
+    painter.Start(TCairoBitmapStart{target, UTF8ToWide(Cairo), true});
     ASSERT_EQ(painter.GetBackendMode(), kPainterCairo);
     painter.DrawImage(bmp, 5, 5, 15, 5, 5, 15);
     painter.DrawImageWithMatrix(&raster, 20, 20, 30, 20, 20, 30);
@@ -300,7 +300,7 @@ TEST_F(CairoBackEnd, ColourKeysLeaveOutTheirPixels) {
   TBitmap target(40, 20);
   {
     TPagePainter painter;
-    painter.StartCairo(target, UTF8ToWide(Cairo), true);
+    painter.Start(TCairoBitmapStart{target, UTF8ToWide(Cairo), true});
     ASSERT_EQ(painter.GetBackendMode(), kPainterCairo);
     std::unique_ptr<TRasterHandle> none;
     painter.DrawRaster(raster, none, 0, 0, 40, 0, 0, 20, true, 0xC80000, 0xFF3C3C);

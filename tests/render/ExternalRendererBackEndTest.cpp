@@ -194,7 +194,7 @@ TEST(ExternalRendererBackEnd, ShadingDescriptions) {
   };
   for (const Case& c : cases) {
     TPagePainter painter;
-    painter.StartExternalRendererMemory(10, 10, UTF8ToWide(kFake));
+    painter.Start(TExternalRendererStart{UTF8ToWide(kFake), nullptr, 10, 10});
     ASSERT_EQ(painter.GetBackendMode(), kPainterExternalRenderer);
     TPattern pattern;
     pattern.PatternType = 2;

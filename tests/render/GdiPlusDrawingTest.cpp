@@ -300,7 +300,7 @@ TRGBImage DrawWithPainter(const std::string& content, int dpi) {
     TGDIPlusSettings s;
     InitGDIPlusSettings(s);
     TPagePainter painter;
-    painter.StartGDIPlus(canvas, s);
+    painter.Start(TGdiPlusStart{canvas, s});
     EXPECT_EQ(painter.GetBackendMode(), kPainterGDIPlus);
     TPlayer player(painter, k);
     player.Play(content);

@@ -32,7 +32,7 @@ struct TTarget {
     canvas = std::make_unique<TCanvas>(bmp);
     TGDIPlusSettings s;
     InitGDIPlusSettings(s);
-    painter.StartGDIPlus(*canvas, s);
+    painter.Start(TGdiPlusStart{*canvas, s});
   }
   void Rect(double x0, double y0, double x1, double y1) {
     painter.BeginPath();
@@ -146,7 +146,7 @@ TEST(GDIPlusPainter, ClipRegionsAcrossSaveAndRestore) {
   InitGDIPlusSettings(s);
   s.ApplyClipping = false;
   TPagePainter p;
-  p.StartGDIPlus(canvas, s);
+  p.Start(TGdiPlusStart{canvas, s});
   p.BeginPath();
   p.MoveTo(0, 0);
   p.LineTo(5, 0);
@@ -323,7 +323,7 @@ bool DrawsSmoothEdges(const TGDIPlusSettings& s, bool pointArrays, TBitmap* out 
   {
     TCanvas canvas(bmp);
     TPagePainter p;
-    p.StartGDIPlus(canvas, s);
+    p.Start(TGdiPlusStart{canvas, s});
     p.SetPointArrayPaths(pointArrays);
     p.SetFillColor(0);
     p.SetFillRule(2);

@@ -110,7 +110,7 @@ TEST_P(GDIPlusStartMatrix, ModeStartAndHook) {
     s.ReuseLoadedModule = c.reuse;
     s.SuppressBackgroundThread = c.suppress;
     TPagePainter painter;
-    painter.StartGDIPlus(canvas, s);
+    painter.Start(TGdiPlusStart{canvas, s});
     EXPECT_EQ(painter.GetBackendMode(), c.mode);
     EXPECT_EQ(painter.StartedGDIPlus(), c.started);
     EXPECT_EQ(GdipProcessState().Hooks - before.Hooks, c.hooks);
@@ -175,8 +175,7 @@ TEST_F(GDIPlusStartupTest, MetafileTargetRecordsEMFPlus) {
   TGDIPlusSettings s;
   InitGDIPlusSettings(s);
   TPagePainter painter;
-  painter.SetMetafileTarget(10, 10, stream);
-  painter.StartGDIPlus(canvas, s);
+  painter.Start(TGdiPlusStart{canvas, s, nullptr, &stream, 10, 10});
   ASSERT_EQ(painter.GetBackendMode(), kPainterGDIPlus);
   painter.SetFillColor(0x0000FF);
   painter.BeginPath();

@@ -84,7 +84,7 @@ TEST(HTMLPage, StatementsOfThePainter) {
     TMemoryStream out;
     PDFLimits::TPageOutputBound bound;
     TPagePainter p;
-    p.StartHTML(out, bound);
+    p.Start(THtmlStart{out, bound});
     EXPECT_EQ(p.GetBackendMode(), kPainterHTML);
     c.draw(p);
     p.FinishHTML(200, 150);

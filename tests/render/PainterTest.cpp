@@ -94,7 +94,7 @@ TEST(PagePainter, SettersKeepTheirRules) {
   TPagePainter g;
   TBitmap bmp(4, 4);
   TCanvas canvas(bmp);
-  g.StartGDI(canvas);
+  g.Start(TGdiStart{canvas});
   g.SetClip(1);
   EXPECT_EQ(g.GetFillRule(), 1);
   EXPECT_FALSE(g.ClipPending());
@@ -131,7 +131,7 @@ class GDIPainterTest : public ::testing::Test {
   GDIPainterTest() : FBmp(64, 64), FRef(64, 64), FCanvas(FBmp), FRefDC(FRef) {
     FBmp.Fill(kWhite);
     FRef.Fill(kWhite);
-    FPainter.StartGDI(FCanvas);
+    FPainter.Start(TGdiStart{FCanvas});
   }
   void Done() {
     FCanvas.Handle().GdiFlush();
