@@ -410,8 +410,8 @@ class TPDFDocument {
   // which the catalog then names. nullptr when there is neither.
   TPDFDictionary* RepairPageList(TPDFDictionary* root);
   // Sets each node's /Count under root to the pages a look-up can reach
-  // there (a kid whose object is missing counts: a blank page takes its
-  // place); a node met again on its own path counts nothing.
+  // there; a kid whose object is missing is given a blank page in its place,
+  // which counts; a node met again on its own path counts nothing.
   void RecountPageTree(TPDFDictionary* root);
   // The page dictionaries of the table (the object a look-up of each number
   // gives), in file order; the members of object streams after the plain

@@ -3,12 +3,14 @@
 // pages are the page objects the file still holds, in file order.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "core/Document.h"
 #include "core/Objects.h"
+#include "core/PageTree.h"
 
 namespace {
 
@@ -53,10 +55,12 @@ void WalkNode(TPDFDictionary* node, int depth, std::unordered_set<const TPDFDict
   path.erase(node);
 }
 
-// The pages under node as look-ups find them, its /Count set to that.
+// The pages under node as look-ups find them, its /Count set to that; a kid
+// whose object is gone becomes a blank page (standIn gives it).
 int64_t RecountNode(TPDFStructure& store, TPDFDictionary* node, int depth,
                     std::unordered_set<const TPDFDictionary*>& path,
-                    std::unordered_map<const TPDFDictionary*, int64_t>& counted) {
+                    std::unordered_map<const TPDFDictionary*, int64_t>& counted,
+                    const std::function<TPDFIndRef*(const TPDFDictionary*)>& standIn) {
   if (auto it = counted.find(node); it != counted.end()) return it->second;
   auto* kids = PDFEntry<TPDFArray>(node, "Kids");
   if (kids == nullptr || depth > kMaxTreeDepth || !path.insert(node).second) return 0;
@@ -66,11 +70,12 @@ int64_t RecountNode(TPDFStructure& store, TPDFDictionary* node, int depth,
     if (ref == nullptr) continue;  // a direct kid is no page
     auto* dict = PDFObjectAs<TPDFDictionary>(ref->Resolve());
     if (dict == nullptr) {
+      kids->SetItem(i, standIn(node));
       ++pages;
       continue;
     }
     const sv type = MemberType(dict);
-    if (type == "Pages") pages += RecountNode(store, dict, depth + 1, path, counted);
+    if (type == "Pages") pages += RecountNode(store, dict, depth + 1, path, counted, standIn);
     else if (type == "Page") ++pages;
   }
   path.erase(node);
@@ -126,7 +131,12 @@ std::vector<TPDFDictionary*> TPDFDocument::PageObjectsInFile() {
 void TPDFDocument::RecountPageTree(TPDFDictionary* root) {
   std::unordered_set<const TPDFDictionary*> path;
   std::unordered_map<const TPDFDictionary*, int64_t> counted;
-  RecountNode(*Store, root, 0, path, counted);
+  const auto standIn = [this](const TPDFDictionary* parent) {
+    TPDFDictionary* page = TPDFPageTree::NewBlankPage(*Store, parent);
+    AddIndirectObject(page, true);
+    return Store->NewIndRef(page->ObjectNumber, page->Generation);
+  };
+  RecountNode(*Store, root, 0, path, counted, standIn);
 }
 
 TPDFDictionary* TPDFDocument::RepairPageList(TPDFDictionary* root) {

@@ -150,16 +150,20 @@ TPDFIndRef* TPDFPageTree::RegisterNew(TPDFObject* obj) {
   return Structure->NewIndRef(number, generation);
 }
 
-TPDFDictionary* TPDFPageTree::RepairKid(TPDFArray* kids, int32_t index) {
-  TPDFStructure& s = *Structure;
+TPDFDictionary* TPDFPageTree::NewBlankPage(TPDFStructure& s, const TPDFDictionary* parent) {
   TPDFDictionary* page = s.NewDictionary();
   page->SetValue("Type", s.NewName("Page"));
-  if (CurrentParent != nullptr && CurrentParent->Indirect)
-    page->SetValue("Parent", s.NewIndRef(CurrentParent->ObjectNumber, CurrentParent->Generation));
+  if (parent != nullptr && parent->Indirect)
+    page->SetValue("Parent", s.NewIndRef(parent->ObjectNumber, parent->Generation));
   page->SetValue("Resources", s.NewDictionary());
   page->SetValue("MediaBox", s.NewArrayOfIntegers({0, 0, 612, 792}));
   page->SetValue("CropBox", s.NewArrayOfIntegers({0, 0, 612, 792}));
   page->SetValue("Rotate", s.NewNumeric(0));
+  return page;
+}
+
+TPDFDictionary* TPDFPageTree::RepairKid(TPDFArray* kids, int32_t index) {
+  TPDFDictionary* page = NewBlankPage(*Structure, CurrentParent);
   TPDFIndRef* ref = RegisterNew(page);
   kids->SetItem(index, ref);
   CurrentReference = ref;

@@ -182,6 +182,12 @@ class TPDFPageTree {
   TPDFDictionary* FindPageInSubtree(TPDFArray* kids, int32_t n, int32_t& counter);
   // A blank page put in place of kids[index], which named no dictionary.
   TPDFDictionary* RepairKid(TPDFArray* kids, int32_t index);
+ public:
+  // The blank Letter page that stands in for a kid whose object is gone,
+  // under parent (when it is an indirect object).
+  static TPDFDictionary* NewBlankPage(TPDFStructure& store, const TPDFDictionary* parent);
+
+ private:
   TPDFIndRef* RegisterNew(TPDFObject* obj);
   // The resources; with attach, a page without usable ones gets a new empty
   // dictionary as its /Resources.

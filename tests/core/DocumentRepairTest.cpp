@@ -458,15 +458,16 @@ TEST(PDFDocumentRepair, PagesOfFilesCutShortOrWithoutPageTree) {
     cases.push_back({"a node of the tree cut away", w.bytes, {103, 104}, true});
   }
   {
-    // A count of millions over one page: the pages are those of the tree.
+    // A count of millions over one page and a kid whose object is gone: the
+    // pages are those of the tree, a blank Letter page in place of the lost one.
     TRevisionWriter w;
     w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    w.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 213804087 >>");
+    w.Object(2, "<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 213804087 >>");
     w.Page(3, 2, 103);
     const std::string cut = w.bytes;
     w.Table("/Size 4 /Root 1 0 R");
-    cases.push_back({"a count no file holds, intact", w.bytes, {103}, false});
-    cases.push_back({"a count no file holds, table cut off", cut, {103}, true});
+    cases.push_back({"a count no file holds, intact", w.bytes, {103, 612}, false});
+    cases.push_back({"a count no file holds, table cut off", cut, {103, 612}, true});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
