@@ -56,16 +56,21 @@ std::u16string WordsInArea(const TPageCropSource& source, const double box[4]) {
 
 TPageArea PointsOf(const TKestrelCropArea& area) { return {area.Left, area.Top, area.Width, area.Height}; }
 
+// Page n of the tree as the crop calls draw it: the document's optional
+// content, the API's page box and the view's turn.
+TPageCropSource CropSource(const TKestrel& api, TPDFPageTree& tree, int32_t n, int32_t viewRotation) {
+  return {&tree, n, api.SelectedDocument->GetViewOCGStates(), api.PageBoxCode, viewRotation};
+}
+
 // The crop area as a rectangle of the page's own space: llx, lly, urx, ury
 // into box, and the page it lies on (a number out of range taken to the
 // nearest page) into source. False without pages or when the area misses
 // the page.
 bool CropAreaInPageSpace(TKestrel& api, const TKestrelCropArea& area, TPageCropSource& source, double box[4]) {
-  TPDFDocument& doc = *api.SelectedDocument;
-  TPDFPageTree& tree = *doc.PageTree;
+  TPDFPageTree& tree = *api.SelectedDocument->PageTree;
   const int32_t count = tree.GetPageCount();
   if (count < 1) return false;
-  source = {&tree, std::clamp(area.Page, 1, count), doc.GetViewOCGStates(), api.PageBoxCode, area.ViewRotation};
+  source = CropSource(api, tree, std::clamp(area.Page, 1, count), area.ViewRotation);
   TPageArea points = PointsOf(area);
   return ClipAreaToPage(source, points) && AreaInPageSpace(source, points, box[0], box[1], box[2], box[3]);
 }
@@ -99,7 +104,7 @@ int32_t TKestrel::GetDrawnPageSize(int32_t page, int32_t viewRotation, double& w
   width = height = 0;
   TPDFPageTree* tree = SelectedDocument->PageTree.get();
   if (!tree || page < 1 || page > tree->GetPageCount()) return 0;
-  const TPageCropSource source{tree, page, SelectedDocument->GetViewOCGStates(), PageBoxCode, viewRotation};
+  const TPageCropSource source = CropSource(*this, *tree, page, viewRotation);
   try {
     return DrawnPageSize(source, width, height) ? 1 : 0;
   } catch (const std::exception&) {
@@ -117,8 +122,7 @@ int32_t TKestrel::LimitTextToArea(const TKestrelCropArea& area) {
   TPDFPageTree& tree = *doc.PageTree;
   TPageArea unturned = PointsOf(area);
   if (area.ViewRotation % 360 != 0) {
-    const TPageCropSource source{&tree, tree.SelectedPageNumber, doc.GetViewOCGStates(), PageBoxCode,
-                                 area.ViewRotation};
+    const TPageCropSource source = CropSource(*this, tree, tree.SelectedPageNumber, area.ViewRotation);
     if (!TurnArea(source, PointsOf(area), 0, unturned)) unturned = PointsOf(area);
   }
   const TDrawnPage drawn = DrawnPageOf(tree.SelectedPage, PageBoxCode);
@@ -142,8 +146,8 @@ TKestrelCropArea TKestrel::TurnCropArea(const TKestrelCropArea& area, int32_t vi
   TKestrelCropArea turned = area;
   TPDFPageTree* tree = SelectedDocument->PageTree.get();
   if (!tree || tree->GetPageCount() < 1 || area.ViewRotation == viewRotation) return turned;
-  const TPageCropSource source{tree, std::clamp(area.Page, 1, tree->GetPageCount()),
-                               SelectedDocument->GetViewOCGStates(), PageBoxCode, area.ViewRotation};
+  const TPageCropSource source =
+      CropSource(*this, *tree, std::clamp(area.Page, 1, tree->GetPageCount()), area.ViewRotation);
   TPageArea points;
   if (!TurnArea(source, PointsOf(area), viewRotation, points)) return turned;
   turned = {area.Page, points.Left, points.Top, points.Width, points.Height, viewRotation};
@@ -168,7 +172,7 @@ int32_t TKestrel::RenderPageAreaToStream(const TKestrelCropArea& area, int32_t f
   if (format != kAreaSVG && format != kAreaPDF) return 0;
   const TPageArea points = PointsOf(area);
   return RunOnPage(area.Page, [&](TPDFPageTree& tree, int32_t n) {
-    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, area.ViewRotation};
+    const TPageCropSource source = CropSource(*this, tree, n, area.ViewRotation);
     std::string bytes;
     const int32_t vectorFormat = format == kAreaSVG ? kVectorCropSVG : kVectorCropPDF;
     if (!RenderPageAreaToVector(source, points, vectorFormat, OutputOptions, bytes, RenderErrorText, nullptr,
@@ -194,7 +198,7 @@ int32_t TKestrel::TrimPageAreaToInk(TKestrelCropArea& area, double resolution, d
   TPageArea points = PointsOf(area);
   TTrimResult result = TTrimResult::kFailed;
   RunOnPage(area.Page, [&](TPDFPageTree& tree, int32_t n) {
-    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, area.ViewRotation};
+    const TPageCropSource source = CropSource(*this, tree, n, area.ViewRotation);
     result = TrimAreaToInk(source, points, padding, resolution * RenderScale, OutputOptions, RenderErrorText);
     return result == TTrimResult::kFailed ? 0 : 1;
   });
@@ -212,7 +216,7 @@ int32_t TKestrel::RenderPageAreaToBitmap(const TKestrelCropArea& area, double re
                                          std::unique_ptr<TBitmap>& bitmap) {
   const TPageArea points = PointsOf(area);
   return RunOnPage(area.Page, [&](TPDFPageTree& tree, int32_t n) {
-    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, area.ViewRotation};
+    const TPageCropSource source = CropSource(*this, tree, n, area.ViewRotation);
     return ::RenderPageAreaToBitmap(source, points, resolution * RenderScale, OutputOptions, bitmap,
                                     RenderErrorText);
   });
@@ -275,8 +279,8 @@ std::u16string TKestrel::RecogniseArea(const TKestrelCropArea& wanted, const std
   // kMaxRecognitionPixels; its text is large enough for that.
   TPageArea area = PointsOf(wanted);
   if (TPDFPageTree* tree = SelectedDocument->PageTree.get(); tree && tree->GetPageCount() > 0) {
-    const TPageCropSource source{tree, std::clamp(wanted.Page, 1, tree->GetPageCount()),
-                                 SelectedDocument->GetViewOCGStates(), PageBoxCode, wanted.ViewRotation};
+    const TPageCropSource source =
+        CropSource(*this, *tree, std::clamp(wanted.Page, 1, tree->GetPageCount()), wanted.ViewRotation);
     TPageArea whole{0, 0, 1e9, 1e9};
     if (ClipAreaToPage(source, whole)) {
       const double pixels = whole.Width * whole.Height * (resolution / 72) * (resolution / 72);
@@ -341,7 +345,7 @@ int32_t TKestrel::RenderPageAreaToSearchablePDF(const TKestrelCropArea& area, TS
   }
   const TPageArea points = PointsOf(area);
   return RunOnPage(area.Page, [&](TPDFPageTree& tree, int32_t n) {
-    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, area.ViewRotation};
+    const TPageCropSource source = CropSource(*this, tree, n, area.ViewRotation);
     std::string bytes;
     if (!RenderPageAreaToVector(source, points, kVectorCropPDF, OutputOptions, bytes, RenderErrorText, &words))
       return 0;
