@@ -7,6 +7,7 @@ import os
 import select
 import shlex
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -300,3 +301,39 @@ def viewers_to_measure(velomira, pdf, peers, extra):
             sys.exit(f"{spec}: expected NAME=COMMAND")
         viewers.append((name, shlex.split(command) + [pdf]))
     return viewers
+
+
+def xdotool(*args):
+    """xdotool's standard output (its errors dropped)."""
+    return subprocess.run(["xdotool", *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
+
+
+def main_window(pid, probe):
+    """The largest visible window of the process that answers pings; None when there is none."""
+    best, best_area = None, 0
+    for window in xdotool("search", "--onlyvisible", "--pid", str(pid)).split():
+        geometry = dict(line.partition("=")[::2] for line in xdotool("getwindowgeometry", "--shell", window).splitlines())
+        area = int(geometry.get("WIDTH", 0)) * int(geometry.get("HEIGHT", 0))
+        if area > best_area and probe.answers_pings(int(window)):
+            best, best_area = int(window), area
+    return best
+
+
+def place_window(window, width, height, settle):
+    """Moves the window to the screen's corner at width x height, waits settle
+    seconds for it to be laid out and drawn, and clicks into its middle so that
+    the page area has the focus, as a user does."""
+    xdotool("windowmove", str(window), "0", "0")
+    xdotool("windowsize", str(window), str(width), str(height))
+    time.sleep(settle)
+    xdotool("mousemove", str(width // 2), str(height * 3 // 5))
+    xdotool("click", "1")
+    time.sleep(0.5)
+
+
+def spread(answers):
+    """Median, 99th percentile and longest of answer times in seconds, in ms (zeros when none)."""
+    answers = sorted(answers)
+    if not answers:
+        return 0, 0, 0
+    return statistics.median(answers) * 1000, answers[int(len(answers) * 0.99)] * 1000, answers[-1] * 1000

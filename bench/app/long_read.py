@@ -40,9 +40,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
-from viewer_screen import (PingProbe, Screen, fresh_home, make_pdf, stop_viewer, tree_memory_kib,  # noqa: E402
-                           under_xvfb, velomira_layout, viewers_to_measure)
-from scroll_document import main_window, xdotool  # noqa: E402
+from viewer_screen import (PingProbe, Screen, fresh_home, main_window, make_pdf, place_window,  # noqa: E402
+                           spread, stop_viewer, tree_memory_kib, under_xvfb, velomira_layout, viewers_to_measure)
 
 SCREEN_W, SCREEN_H = 1280, 1024
 WIDTH, HEIGHT = 1000, 900
@@ -101,12 +100,7 @@ def run_viewer(screen, probe, argv, env, keys, notches, shot=None):
             window = main_window(proc.pid, probe)
         if window is None:
             return "no window that answers _NET_WM_PING within 60 s"
-        xdotool("windowmove", str(window), "0", "0")
-        xdotool("windowsize", str(window), str(WIDTH), str(HEIGHT))
-        time.sleep(2)  # laid out and drawn at the new size
-        xdotool("mousemove", str(WIDTH // 2), str(HEIGHT * 3 // 5))
-        xdotool("click", "1")  # the page area has the focus, as when a user clicks into it
-        time.sleep(0.5)
+        place_window(window, WIDTH, HEIGHT, 2)
         if probe.round_trip(window, ANSWER_WAIT) is None:
             return "no answer to a ping before the first key"
         if shot:  # to see that every viewer fits the width alike
@@ -131,12 +125,6 @@ def run_viewer(screen, probe, argv, env, keys, notches, shot=None):
 
 
 def summary(result):
-    def spread(answers):
-        answers = sorted(answers)
-        if not answers:
-            return 0, 0, 0
-        return (statistics.median(answers) * 1000, answers[int(len(answers) * 0.99)] * 1000, answers[-1] * 1000)
-
     key_median, key_p99, key_longest = spread(result["keys"])
     notch_median, notch_p99, notch_longest = spread(result["notches"])
     return {"memory": result["memory"] / 1024, "key_median": key_median, "key_longest": key_longest,

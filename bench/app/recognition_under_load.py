@@ -42,7 +42,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
 from corpus_tools import picture_pdf  # noqa: E402
-from viewer_screen import BAR, Screen, fresh_home, make_pdf, stop_viewer, under_xvfb  # noqa: E402
+from viewer_screen import BAR, Screen, fresh_home, make_pdf, stop_viewer, under_xvfb, xdotool  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1280, 1024
 AREA_X, AREA_Y, AREA_W, AREA_H = 60, 200, 250, 220
@@ -50,10 +50,6 @@ AREA_X, AREA_Y, AREA_W, AREA_H = 60, 200, 250, 220
 BAR_LEFT, BAR_TOP, BAR_WIDTH = 72, 792 - 740, 300
 POLL = 0.1
 WAIT = 900.0  # a reading not done by then ends the run
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
 
 
 def clipboard():

@@ -58,8 +58,9 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
-from viewer_screen import (BAR_PIXELS, PingProbe, Screen, fresh_home, make_pdf, stop_viewer,  # noqa: E402
-                           tree_memory_kib, under_xvfb, velomira_layout, viewers_to_measure)
+from viewer_screen import (BAR_PIXELS, PingProbe, Screen, fresh_home, main_window, make_pdf,  # noqa: E402
+                           place_window, spread, stop_viewer, tree_memory_kib, under_xvfb, velomira_layout,
+                           viewers_to_measure)
 SCREEN_W, SCREEN_H = 1280, 1024
 WIDTH, HEIGHT = 1000, 900  # every viewer's window
 ANSWER_WAIT = 60.0  # a ping not answered by then ends the viewer's run
@@ -68,20 +69,6 @@ CHECK_EVERY = 100  # notches between end checks
 # Settings files that make each viewer show the pages as one strip (evince does by default).
 CONTINUOUS = {"velomira": velomira_layout(1), "qpdfview": {"qpdfview/qpdfview.conf": "[documentView]\ncontinuousMode=true\n"}}
 
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
-
-
-def main_window(pid, probe):
-    """The largest visible window of the process that answers pings; None when there is none."""
-    best, best_area = None, 0
-    for window in xdotool("search", "--onlyvisible", "--pid", str(pid)).split():
-        geometry = dict(line.partition("=")[::2] for line in xdotool("getwindowgeometry", "--shell", window).splitlines())
-        area = int(geometry.get("WIDTH", 0)) * int(geometry.get("HEIGHT", 0))
-        if area > best_area and probe.answers_pings(int(window)):
-            best, best_area = int(window), area
-    return best
 
 
 def fingerprint(screen, area):
@@ -108,13 +95,8 @@ def run_viewer(screen, probe, argv, env, max_notches):
         window = main_window(proc.pid, probe)
         if window is None:
             return "no window that answers _NET_WM_PING"
-        xdotool("windowmove", str(window), "0", "0")
-        xdotool("windowsize", str(window), str(WIDTH), str(HEIGHT))
-        time.sleep(1.5)  # the new size laid out and drawn before the first notch
+        place_window(window, WIDTH, HEIGHT, 1.5)
         strip = (WIDTH // 2 - STRIP // 2, HEIGHT // 8, STRIP, HEIGHT * 3 // 4)
-        xdotool("mousemove", str(WIDTH // 2), str(HEIGHT * 3 // 5))
-        xdotool("click", "1")  # the page area has the focus, as when a user clicks into it
-        time.sleep(0.5)
         if probe.round_trip(window, ANSWER_WAIT) is None:
             return "no answer to a ping before the first notch"
         answers, checks, peak = [], 0.0, 0
@@ -143,10 +125,9 @@ def run_viewer(screen, probe, argv, env, max_notches):
 
 
 def summary(result):
-    answers = sorted(result["answers"])
-    return {"first": result["first"] * 1000, "notches": result["notches"],
-            "median": statistics.median(answers) * 1000, "p99": answers[int(len(answers) * 0.99)] * 1000,
-            "longest": answers[-1] * 1000, "total": result["total"], "memory": result["memory"] / 1024}
+    median, p99, longest = spread(result["answers"])
+    return {"first": result["first"] * 1000, "notches": result["notches"], "median": median, "p99": p99,
+            "longest": longest, "total": result["total"], "memory": result["memory"] / 1024}
 
 
 def main():
