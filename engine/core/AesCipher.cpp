@@ -203,64 +203,49 @@ int AesSetDecryptKey(const uint8_t* key, int keyLength, TAesContext& ctx) {
   return SetKey(key, keyLength, ctx, true);
 }
 
-int AesEncryptBlock(const uint8_t in[16], uint8_t out[16], const TAesContext& ctx) {
+namespace {
+
+// The rounds of a block with the tables of one direction: column j of a
+// round takes its row-k byte from column j + k (encryption's ShiftRows) or
+// j - k (decryption's), mod 4.
+template <bool Inverse>
+int CryptBlock(const uint8_t in[16], uint8_t out[16], const TAesContext& ctx, const Table& T,
+               const std::array<uint8_t, 256>& S) {
   if (!HasKey(ctx)) return 1;
+  constexpr auto col = [](int j, int k) { return Inverse ? (j - k + 4) & 3 : (j + k) & 3; };
   const int nr = ctx.RoundsX16 / 16;
   const uint32_t* rk = ctx.KeySchedule;
-  uint32_t s0 = LoadWord(in) ^ rk[0], s1 = LoadWord(in + 4) ^ rk[1];
-  uint32_t s2 = LoadWord(in + 8) ^ rk[2], s3 = LoadWord(in + 12) ^ rk[3];
+  uint32_t s[4];
+  for (int j = 0; j < 4; ++j) s[j] = LoadWord(in + 4 * j) ^ rk[j];
+  // Column by column, written out so that the state stays in registers.
+  const auto round = [&](int j) {
+    return T[0][B(s[col(j, 0)], 0)] ^ T[1][B(s[col(j, 1)], 1)] ^ T[2][B(s[col(j, 2)], 2)] ^
+           T[3][B(s[col(j, 3)], 3)] ^ rk[j];
+  };
   for (int r = 1; r < nr; ++r) {
     rk += 4;
-    const uint32_t t0 =
-        kTe[0][B(s0, 0)] ^ kTe[1][B(s1, 1)] ^ kTe[2][B(s2, 2)] ^ kTe[3][B(s3, 3)] ^ rk[0];
-    const uint32_t t1 =
-        kTe[0][B(s1, 0)] ^ kTe[1][B(s2, 1)] ^ kTe[2][B(s3, 2)] ^ kTe[3][B(s0, 3)] ^ rk[1];
-    const uint32_t t2 =
-        kTe[0][B(s2, 0)] ^ kTe[1][B(s3, 1)] ^ kTe[2][B(s0, 2)] ^ kTe[3][B(s1, 3)] ^ rk[2];
-    const uint32_t t3 =
-        kTe[0][B(s3, 0)] ^ kTe[1][B(s0, 1)] ^ kTe[2][B(s1, 2)] ^ kTe[3][B(s2, 3)] ^ rk[3];
-    s0 = t0;
-    s1 = t1;
-    s2 = t2;
-    s3 = t3;
+    const uint32_t t0 = round(0), t1 = round(1), t2 = round(2), t3 = round(3);
+    s[0] = t0, s[1] = t1, s[2] = t2, s[3] = t3;
   }
   rk += 4;
-  const auto& S = kSBox;
-  StoreWord(out, Word(S[B(s0, 0)], S[B(s1, 1)], S[B(s2, 2)], S[B(s3, 3)]) ^ rk[0]);
-  StoreWord(out + 4, Word(S[B(s1, 0)], S[B(s2, 1)], S[B(s3, 2)], S[B(s0, 3)]) ^ rk[1]);
-  StoreWord(out + 8, Word(S[B(s2, 0)], S[B(s3, 1)], S[B(s0, 2)], S[B(s1, 3)]) ^ rk[2]);
-  StoreWord(out + 12, Word(S[B(s3, 0)], S[B(s0, 1)], S[B(s1, 2)], S[B(s2, 3)]) ^ rk[3]);
+  const auto last = [&](int j) {
+    return Word(S[B(s[col(j, 0)], 0)], S[B(s[col(j, 1)], 1)], S[B(s[col(j, 2)], 2)], S[B(s[col(j, 3)], 3)]) ^ rk[j];
+  };
+  StoreWord(out, last(0));
+  StoreWord(out + 4, last(1));
+  StoreWord(out + 8, last(2));
+  StoreWord(out + 12, last(3));
   return 0;
 }
 
+}  // namespace
+
+int AesEncryptBlock(const uint8_t in[16], uint8_t out[16], const TAesContext& ctx) {
+  return CryptBlock<false>(in, out, ctx, kTe, kSBox);
+}
+
 int AesDecryptBlock(const uint8_t in[16], uint8_t out[16], const TAesContext& ctx) {
-  if (!HasKey(ctx)) return 1;
-  const int nr = ctx.RoundsX16 / 16;
-  const uint32_t* rk = ctx.KeySchedule;
-  uint32_t s0 = LoadWord(in) ^ rk[0], s1 = LoadWord(in + 4) ^ rk[1];
-  uint32_t s2 = LoadWord(in + 8) ^ rk[2], s3 = LoadWord(in + 12) ^ rk[3];
-  for (int r = 1; r < nr; ++r) {
-    rk += 4;
-    const uint32_t t0 =
-        kTd[0][B(s0, 0)] ^ kTd[1][B(s3, 1)] ^ kTd[2][B(s2, 2)] ^ kTd[3][B(s1, 3)] ^ rk[0];
-    const uint32_t t1 =
-        kTd[0][B(s1, 0)] ^ kTd[1][B(s0, 1)] ^ kTd[2][B(s3, 2)] ^ kTd[3][B(s2, 3)] ^ rk[1];
-    const uint32_t t2 =
-        kTd[0][B(s2, 0)] ^ kTd[1][B(s1, 1)] ^ kTd[2][B(s0, 2)] ^ kTd[3][B(s3, 3)] ^ rk[2];
-    const uint32_t t3 =
-        kTd[0][B(s3, 0)] ^ kTd[1][B(s2, 1)] ^ kTd[2][B(s1, 2)] ^ kTd[3][B(s0, 3)] ^ rk[3];
-    s0 = t0;
-    s1 = t1;
-    s2 = t2;
-    s3 = t3;
-  }
-  rk += 4;
-  const auto& S = kInvSBox;
-  StoreWord(out, Word(S[B(s0, 0)], S[B(s3, 1)], S[B(s2, 2)], S[B(s1, 3)]) ^ rk[0]);
-  StoreWord(out + 4, Word(S[B(s1, 0)], S[B(s0, 1)], S[B(s3, 2)], S[B(s2, 3)]) ^ rk[1]);
-  StoreWord(out + 8, Word(S[B(s2, 0)], S[B(s1, 1)], S[B(s0, 2)], S[B(s3, 3)]) ^ rk[2]);
-  StoreWord(out + 12, Word(S[B(s3, 0)], S[B(s2, 1)], S[B(s1, 2)], S[B(s0, 3)]) ^ rk[3]);
-  return 0;
+  return CryptBlock<true>(in, out, ctx, kTd, kInvSBox);
 }
 
 int AesEcbEncrypt(const uint8_t* in, uint8_t* out, size_t length, const TAesContext& ctx) {
