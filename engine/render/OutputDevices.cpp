@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The renderer's outputs, one device each, and the factory that maps an
-// output mode to its device.
+// The renderer's outputs, one device each.
 #include "render/OutputDevice.h"
 
 #include <algorithm>
@@ -148,68 +147,48 @@ void TMetafileDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   }
 }
 
-namespace {
+void TDeviceContextDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
+  PlacePageOnRows(r, page);
+  TPainterRelease release{r.FPainter};
+  if (FDC) Draw(r, *FDC, page.PainterHeight());
+}
 
-// The caller's device context (not owned; a bitmap's or a vector surface's),
-// the page with its top-left corner at the offsets, on white first with
-// whiten, else over what the context holds; clipRects (the context's
-// pixels) cut it further where not empty. The context's own clip is as it
-// was when the render ends.
-class TDeviceContextDevice final : public TOutputDevice {
- public:
-  TDeviceContextDevice(TDeviceContext* dc, int32_t x, int32_t y, bool whiten, TPrinterBBoxArray clipRects)
-      : FDC(dc), FX(x), FY(y), FWhiten(whiten), FClipRects(std::move(clipRects)) {}
-  void DrawPage(TPDFRenderer& r, const TDevicePage& page) override {
-    PlacePageOnRows(r, page);
-    TPainterRelease release{r.FPainter};
-    if (FDC) Draw(r, *FDC, page.PainterHeight());
-  }
-
- private:
-  void Draw(TPDFRenderer& r, TDeviceContext& dc, double pageHeight) {
-    const int32_t width = r.FPixelWidth, height = r.FPixelHeight;
-    if (width <= 0 || height <= 0) return;
-    // The context's clip narrows to the page while it is drawn and is given
-    // back afterwards, so the caller can draw further pages beside it.
-    struct TClipBack {
-      TDeviceContext& DC;
-      TRect Clip;
-      bool Clipped;
-      ~TClipBack() {
-        DC.SelectClipRect(Clipped ? &Clip : nullptr);
-        DC.GdiFlush();
-      }
-    } clipBack{dc, {}, false};
-    clipBack.Clipped = dc.ClipRect(clipBack.Clip);
-    dc.IntersectClipRect(FX, FY, FX + width, FY + height);
-    if (FWhiten) dc.PatBlt(FX, FY, width, height, WHITENESS);
-    TPDFMatrix shifted;
-    ConcatMatrix(shifted, r.FMatrix, {1, 0, 0, 1, double(FX), double(FY)});
-    r.FMatrix = shifted;
-
-    TCanvas canvas(dc);
-    TCanvasLock canvasLock(canvas);
-    // The painter goes before the canvas it draws on.
-    TPainterRelease release{r.FPainter};
-    r.StartPainter(pageHeight, r.CanvasStart(canvas));
-    if (!FClipRects.empty()) {
-      std::vector<TPDFQuadrilateral> quads;
-      for (const TPrinterBBox& b : FClipRects) {
-        const double left = b.Left, top = b.Top, right = b.Right, bottom = b.Bottom;
-        quads.push_back({{{left, top}, {left, bottom}, {right, bottom}, {right, top}}});
-      }
-      r.FPainter->ClipToQuadrilaterals(quads);
+void TDeviceContextDevice::Draw(TPDFRenderer& r, TDeviceContext& dc, double pageHeight) {
+  const int32_t width = r.FPixelWidth, height = r.FPixelHeight;
+  if (width <= 0 || height <= 0) return;
+  // The context's clip narrows to the page while it is drawn and is given
+  // back afterwards, so the caller can draw further pages beside it.
+  struct TClipBack {
+    TDeviceContext& DC;
+    TRect Clip;
+    bool Clipped;
+    ~TClipBack() {
+      DC.SelectClipRect(Clipped ? &Clip : nullptr);
+      DC.GdiFlush();
     }
-    RunPage(r);
+  } clipBack{dc, {}, false};
+  clipBack.Clipped = dc.ClipRect(clipBack.Clip);
+  dc.IntersectClipRect(FX, FY, FX + width, FY + height);
+  if (FWhiten) dc.PatBlt(FX, FY, width, height, WHITENESS);
+  TPDFMatrix shifted;
+  ConcatMatrix(shifted, r.FMatrix, {1, 0, 0, 1, double(FX), double(FY)});
+  r.FMatrix = shifted;
+
+  TCanvas canvas(dc);
+  TCanvasLock canvasLock(canvas);
+  // The painter goes before the canvas it draws on.
+  TPainterRelease release{r.FPainter};
+  r.StartPainter(pageHeight, r.CanvasStart(canvas));
+  if (!FClipRects.empty()) {
+    std::vector<TPDFQuadrilateral> quads;
+    for (const TPrinterBBox& b : FClipRects) {
+      const double left = b.Left, top = b.Top, right = b.Right, bottom = b.Bottom;
+      quads.push_back({{{left, top}, {left, bottom}, {right, bottom}, {right, top}}});
+    }
+    r.FPainter->ClipToQuadrilaterals(quads);
   }
-
-  TDeviceContext* FDC;
-  int32_t FX, FY;
-  bool FWhiten;
-  TPrinterBBoxArray FClipRects;
-};
-
-}  // namespace
+  RunPage(r);
+}
 
 void TCairoVectorDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   r.FPixelWidth = page.PixelWidth;
@@ -311,48 +290,25 @@ void DrawThroughExternalRenderer(TPDFRenderer& r, const TExternalRendererOutput&
     painter.FinishExternalRenderer(out.Target);
 }
 
-// cairo loaded from a path onto the bitmap of the caller's device context
-// (not owned); the context keeps its pixels unless the page is to be white.
-class TCairoDeviceContextDevice final : public TOutputDevice {
- public:
-  TCairoDeviceContextDevice(TDeviceContext* dc, std::u16string library, bool paintWhite)
-      : FDC(dc), FLibrary(std::move(library)), FPaintWhite(paintWhite) {}
-  void DrawPage(TPDFRenderer& r, const TDevicePage& page) override {
-    PlacePageOnRows(r, page);
-    TPainterRelease release{r.FPainter};
-    if (FDC) DrawThroughLoadedCairo(r, FDC->Bitmap(), FLibrary, FPaintWhite, page.PainterHeight());
-  }
-
- private:
-  TDeviceContext* FDC;
-  std::u16string FLibrary;
-  bool FPaintWhite;
-};
-
-// The external renderer onto the output's target or into its buffer.
-class TExternalRendererDevice final : public TOutputDevice {
- public:
-  TExternalRendererDevice(TExternalRendererOutput output, bool inMemory)
-      : FOutput(std::move(output)), FInMemory(inMemory) {}
-  bool Refuses() const override { return FOutput.Library.empty(); }
-  void DrawPage(TPDFRenderer& r, const TDevicePage& page) override {
-    TDevicePage sized = page;
-    if (FInMemory) {
-      sized.PixelWidth = FOutput.Width;
-      sized.PixelHeight = FOutput.Height;
-    }
-    PlacePageOnRows(r, sized);
-    TPainterRelease release{r.FPainter};
-    if (FInMemory ? FOutput.Buffer != nullptr : FOutput.Target != nullptr)
-      DrawThroughExternalRenderer(r, FOutput, FInMemory, page.PainterHeight());
-  }
-
- private:
-  TExternalRendererOutput FOutput;
-  bool FInMemory;
-};
-
 }  // namespace
+
+void TCairoDeviceContextDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
+  PlacePageOnRows(r, page);
+  TPainterRelease release{r.FPainter};
+  if (FDC) DrawThroughLoadedCairo(r, FDC->Bitmap(), FLibrary, FPaintWhite, page.PainterHeight());
+}
+
+void TExternalRendererDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
+  TDevicePage sized = page;
+  if (FInMemory) {
+    sized.PixelWidth = FOutput.Width;
+    sized.PixelHeight = FOutput.Height;
+  }
+  PlacePageOnRows(r, sized);
+  TPainterRelease release{r.FPainter};
+  if (FInMemory ? FOutput.Buffer != nullptr : FOutput.Target != nullptr)
+    DrawThroughExternalRenderer(r, FOutput, FInMemory, page.PainterHeight());
+}
 
 void TBitmapPageDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   TBitmapLock bitmapLock(FTarget);
@@ -597,51 +553,16 @@ void TPrinterDevice::PrintTransparentBoxes(TPDFRenderer& r, TCanvas& canvas, con
 
 namespace {
 
-// A mode value without an output: the page is measured and nothing drawn.
-class TNoOutputDevice final : public TOutputDevice {
+// The page measured and nothing drawn.
+class TMeasuringDevice final : public TOutputDevice {
  public:
   void DrawPage(TPDFRenderer& r, const TDevicePage& page) override { PlacePageOnRows(r, page); }
 };
 
 }  // namespace
 
+std::unique_ptr<TOutputDevice> MakeMeasuringDevice() { return std::make_unique<TMeasuringDevice>(); }
+
 // A cell's pixels are drawn into its renderer's own bitmap (RenderCell): its
 // device answers as a bitmap's does and draws no page.
-std::unique_ptr<TOutputDevice> TOutputDevice::MakePixelCellDevice() const { return std::make_unique<TNoOutputDevice>(); }
-
-std::unique_ptr<TOutputDevice> MakeOutputDevice(uint8_t outputMode, const TPDFRenderer& r) {
-  TExternalRendererOutput external;
-  external.Library = r.FExternalRendererLibrary;
-  external.Flag = r.FExternalRendererFlag;
-  external.OffsetX = r.FExternalRendererOffsetX;
-  external.OffsetY = r.FExternalRendererOffsetY;
-  external.Target = r.FExternalRendererDC;
-  external.Buffer = r.FExternalRendererBuffer;
-  external.Width = r.FExternalRendererWidth;
-  external.Height = r.FExternalRendererHeight;
-  external.BitsPerPixel = r.FExternalRendererBitsPerPixel;
-  const TPrintPlacement placement{r.FPrintScaling, r.FPrintAutoRotate, r.FPrintRotateReverse};
-  TBitmap& bitmap = *r.FTargetBitmap;
-  switch (outputMode) {
-    case omBitmap: return std::make_unique<TBitmapDevice>(bitmap);
-    case omWMF: return std::make_unique<TMetafileDevice>(*r.FTargetMetafile, false);
-    case omEMF: return std::make_unique<TMetafileDevice>(*r.FTargetMetafile, true);
-    case omEPS: return std::make_unique<TEpsDevice>(r.FEPSExport);
-    case omPrinter: return std::make_unique<TPrinterDevice>(r.FTargetPrinter, placement);
-    case omText: return std::make_unique<TTextCaptureDevice>(r.FTextSink);
-    case omImageList: return std::make_unique<TImageListDevice>(r.FImageList);
-    case omEMFPlusStream: return std::make_unique<TMetafileDevice>(r.FEMFPlusStream);
-    case omDeviceContext:
-      return std::make_unique<TDeviceContextDevice>(r.FTargetDC, r.FTargetX, r.FTargetY, r.FTargetWhiten, r.FClipRects);
-    case omHTML5: return std::make_unique<THtmlCanvasDevice>(r.FHTMLStream);
-    case omCairoDC: return std::make_unique<TCairoDeviceContextDevice>(r.FCairoDC, r.FCairoLibrary, r.FCairoFlag);
-    case omCairoBitmap: return std::make_unique<TCairoBitmapDevice>(bitmap, r.FCairoLibrary, r.FCairoFlag);
-    case omOvpRDC: return std::make_unique<TExternalRendererDevice>(external, false);
-    case omOvpRBitmap:
-      return std::make_unique<TExternalRendererBitmapDevice>(bitmap, r.FExternalRendererLibrary);
-    case omPrinterOvpR: return std::make_unique<TPrinterDevice>(r.FTargetPrinter, placement, r.FExternalRendererLibrary);
-    case omOvpRMemory: return std::make_unique<TExternalRendererDevice>(external, true);
-    case omCairoVector: return std::make_unique<TCairoVectorDevice>(r.FVectorSurface);
-    default: return std::make_unique<TNoOutputDevice>();
-  }
-}
+std::unique_ptr<TOutputDevice> TOutputDevice::MakePixelCellDevice() const { return MakeMeasuringDevice(); }

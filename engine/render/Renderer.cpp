@@ -76,9 +76,7 @@ TPDFRecursionGuard::~TPDFRecursionGuard() {
 // Renderer
 
 TPDFRenderer::TPDFRenderer(TPDFFontCollection* fonts)
-    : FTargetBitmap(std::make_unique<TBitmap>()),
-      FTargetMetafile(std::make_unique<TMetafile>()),
-      FFontCollection(fonts) {
+    : FTargetBitmap(std::make_unique<TBitmap>()), FFontCollection(fonts) {
   InitGDIPlusSettings(FSettings);
 }
 
@@ -238,16 +236,12 @@ void TPDFRenderer::ReportCutOutput(const char* format) {
 
 TOutputDevice& TPDFRenderer::Device() const {
   if (FDrawingDevice) return *FDrawingDevice;
-  if (!FOwnDevice || FOwnDeviceMode != FOutputMode) {
-    FOwnDevice = MakeOutputDevice(FOutputMode, *this);
-    FOwnDeviceMode = FOutputMode;
-  }
+  if (!FOwnDevice) FOwnDevice = MakeMeasuringDevice();
   return *FOwnDevice;
 }
 
 void TPDFRenderer::UseDevice(std::unique_ptr<TOutputDevice> device) {
   FOwnDevice = std::move(device);
-  FOwnDeviceMode = FOutputMode;
 }
 
 void TPDFRenderer::UseOptions(const TRenderOptions& options) {
@@ -264,12 +258,6 @@ void TPDFRenderer::UseOptions(const TRenderOptions& options) {
 void TPDFRenderer::RenderPage(TOutputDevice& device, const TRenderOptions& options) {
   UseOptions(options);
   DrawPageWith(device);
-}
-
-void TPDFRenderer::RenderPage() {
-  // The device is made from the target fields as they stand now.
-  const std::unique_ptr<TOutputDevice> device = MakeOutputDevice(FOutputMode, *this);
-  DrawPageWith(*device);
 }
 
 void TPDFRenderer::DrawPageWith(TOutputDevice& device) {

@@ -241,40 +241,16 @@ class TPDFRenderer {
   // asked of the page before it is drawn: BitmapPageSize, KeepPageContent).
   void UseOptions(const TRenderOptions& options);
 
-  // The device that draws now: the one RenderPage was given, a pattern
-  // cell's, or else the one of FOutputMode.
+  // The device that draws now: the one RenderPage was given, else a pattern
+  // cell's, else one that draws nothing.
   TOutputDevice& Device() const;
-  // Draws with the device given (a pattern cell's) until FOutputMode is
-  // changed.
+  // Draws with the device given (a pattern cell's) outside RenderPage.
   void UseDevice(std::unique_ptr<TOutputDevice> device);
 
-  // The renderer's tests choose an output by number and name its target in
-  // the fields below, then call RenderPage(): the device of FOutputMode is
-  // made from them (MakeOutputDevice).
-  uint8_t FOutputMode = omBitmap;
-  void SetOutputMode(uint8_t mode) { FOutputMode = mode; }
-  void RenderPage();
-  // The renderer's own bitmap: target of mode 0, and of a pattern cell's
-  // renderer (RenderCell).
+  // The bitmap a pattern cell's renderer draws the cell into (RenderCell).
   std::unique_ptr<TBitmap> FTargetBitmap;
-  // Printer mode: the target (not owned) and how a page goes onto the paper:
-  // scaling 0 none, 1 fit the page, 2 shrink only; auto-rotate turns a page
-  // whose orientation differs from the paper's (by -90 degrees with
-  // FPrintRotateReverse) and centres it.
-  TPrintSurface* FTargetPrinter = nullptr;
-  uint8_t FPrintScaling = 0;
-  bool FPrintAutoRotate = false;
-  bool FPrintRotateReverse = false;
-  // The EPS writer of mode 3 (not owned): the page in user space, read after
-  // the render. Without one the page is not written.
-  TEpsPageWriter* FEPSExport = nullptr;
-  // The metafile of modes 1 (WMF) and 2 (EMF), read after the render.
-  std::unique_ptr<TMetafile> FTargetMetafile;
-  // Mode 7 records EMF+ into this stream (not owned). FMetafileWritten says
-  // whether the last EMF+ recording reached its stream.
-  TStream* FEMFPlusStream = nullptr;
+  // Whether the last EMF+ recording reached its stream.
   bool FMetafileWritten = false;
-  void SetMetafileStream(TStream* stream) { FEMFPlusStream = stream; }
   double FDPI = 72;
   TPDFDictionary* FPage = nullptr;
   // The document's /AcroForm (nullptr: none): whether form fields need the
@@ -327,71 +303,22 @@ class TPDFRenderer {
   } FType3Glyph;
   // Patterns met on the page, each loaded once (by its dictionary).
   std::vector<std::unique_ptr<TPattern>> FPatterns;
-  // Uncoloured tiling patterns of the external-renderer modes, kept apart.
+  // Uncoloured tiling patterns drawn by the external renderer, kept apart.
   std::unique_ptr<TPattern> FExternalRendererFillPattern, FExternalRendererStrokePattern;
   // The external renderer's tile entries (not owned); nullptr: no tiles.
   TExternalRendererTiles* FExternalRendererTiles = nullptr;
   // The device matrix of the page, or of the form or pattern cell being run:
   // pattern space is measured from it.
   TPDFMatrix FPatternBaseMatrix = TPDFMatrix::Identity();
-  // Device rectangles with transparent content (printing, mode 14).
+  // Device rectangles with transparent content (the printer's first of two passes).
   TPrinterBBoxArray FPrinterBoxes;
 
-  // The collector of output mode 5 (not owned): without one the text is
-  // measured and dropped.
-  TTextCaptureSink* FTextSink = nullptr;
-
-  // The HTML5 canvas page of mode 9 is written to this stream (not owned).
-  TStream* FHTMLStream = nullptr;
-  void SetHTMLStream(TStream* stream) { FHTMLStream = stream; }
-  // Modes 10 and 11: the cairo library loaded from an absolute path; mode 10
-  // draws on the device context's bitmap (not owned), 11 on FTargetBitmap.
-  // With paintWhite the page starts white. The two integers are kept unused.
-  void SetCairoTarget(const std::u16string& library, TDeviceContext* dc, bool paintWhite,
-                      int32_t unused1 = 0, int32_t unused2 = 0) {
-    FCairoLibrary = library;
-    FCairoDC = dc;
-    FCairoFlag = paintWhite;
-  }
-  // Mode 8: the page drawn onto the caller's device context (not owned; a
-  // bitmap's or a vector surface's) with its top-left corner at the offsets,
-  // on white first with FTargetWhiten, else over what the context holds.
-  // FClipRects (the context's pixels) cut it further where not empty. The
-  // context's own clip is as it was when the render ends.
-  TDeviceContext* FTargetDC = nullptr;
-  bool FTargetWhiten = false;
-  int32_t FTargetX = 0, FTargetY = 0;
-  TPrinterBBoxArray FClipRects;
-  // Set by a render of modes 10 to 15 whose library was refused or made no
+  // Set by a render through cairo or the external renderer whose library was refused or made no
   // drawing target: nothing was drawn.
   bool FBackEndRefused = false;
-  std::u16string FCairoLibrary;
-  TDeviceContext* FCairoDC = nullptr;
-  bool FCairoFlag = false;
-  // Mode 16: the surface (not owned), in the device's pixels at FDPI; the
-  // caller sets its device scale and offset to place them.
-  cairo_surface_t* FVectorSurface = nullptr;
   // A turn of the page (degrees clockwise, a multiple of 90) on top of its
   // own /Rotate, as a view turns it.
   int32_t FViewRotation = 0;
-  // Modes 12, 13 and 15: the external renderer library loaded from an
-  // absolute path; mode 12 draws onto the caller's target (not owned), 13
-  // onto FTargetBitmap, 15 into FExternalRendererBuffer (not owned) of FExternalRendererWidth x
-  // FExternalRendererHeight pixels at FExternalRendererBitsPerPixel. The offsets move the page on
-  // the target.
-  void SetExternalRendererTarget(const std::u16string& library, TExternalRendererTarget* dc, bool flag, int32_t x, int32_t y) {
-    FExternalRendererLibrary = library;
-    FExternalRendererDC = dc;
-    FExternalRendererFlag = flag;
-    FExternalRendererOffsetX = x;
-    FExternalRendererOffsetY = y;
-  }
-  std::u16string FExternalRendererLibrary;
-  TExternalRendererTarget* FExternalRendererDC = nullptr;
-  bool FExternalRendererFlag = false;
-  int32_t FExternalRendererOffsetX = 0, FExternalRendererOffsetY = 0;
-  uint8_t* FExternalRendererBuffer = nullptr;
-  int32_t FExternalRendererWidth = 0, FExternalRendererHeight = 0, FExternalRendererBitsPerPixel = 32;
 
   // For the output devices that draw the page (render/OutputDevice.h).
   // A new painter for the page, started on the device's target.
@@ -419,7 +346,6 @@ class TPDFRenderer {
   // The size in pixels of the bitmap that RenderPage draws FPage into at
   // FDPI; 0 by 0 without a page.
   void BitmapPageSize(int32_t& width, int32_t& height);
-  TImageSink* FImageList = nullptr;  // not owned; receives the images in mode 6
   // The sinks of the device that draws now.
   TTextCaptureSink* TextSink() const { return Device().TextSink(); }
   TImageSink* ImageSink() const { return Device().ImageSink(); }
@@ -453,7 +379,7 @@ class TPDFRenderer {
   // The pattern (or a bare shading) named by the operand (with its "/") in
   // the run's resources, loaded once per page; nullptr when there is none.
   TPattern* FindPattern(const std::string& name);
-  // The external renderer's tile of a tiling pattern (modes 12, 13, 15).
+  // The external renderer's tile of a tiling pattern.
   void RenderPatternTile(TPattern& pattern, const std::string& name);
   // Draws the content covering x0, y0, width, height of pattern space into
   // a 32-bit bitmap with alpha (0 where nothing is drawn), top row first;
@@ -482,7 +408,7 @@ class TPDFRenderer {
   void DrawCellCopies(TPDFObject* object, TPDFIndRef* reference, const TPDFMatrix& base, double x0, double y0,
                       double width, double height, const TPattern* pattern);
 
-  // Printer boxes (mode 14).
+  // Printer boxes (a page printed in two passes).
   // Sorts, rounds outward and cuts the rectangle to the page; false when
   // nothing remains.
   bool NormalisePrinterBox(double& x1, double& y1, double& x2, double& y2) const;
@@ -547,7 +473,7 @@ class TPDFRenderer {
   void CollectArray(TRun& run);
   void SendProgress(TRun& run);
   void ShowText(TRun& run);
-  // Output mode 5: the shown strings measured as ShowText places them and
+  // Text capture: the shown strings measured as ShowText places them and
   // handed to FTextSink as runs of text.
   void CaptureText(TRun& run);
   void GetCaptureColor(TRun& run, TPDFTextColor& color) const;
@@ -639,7 +565,7 @@ class TPDFRenderer {
   std::unordered_map<const TPDFObject*, std::string> FKeptContent;
   size_t FKeptContentBytes = 0, FKeptContentLimit = 0;
   // The page's annotations: pass 1 the Highlight annotations before the
-  // content (every annotation, after it, in the external-renderer modes),
+  // content (every annotation, after it, on the external renderer),
   // pass 0 the others after it. Filtered by the settings and the flags.
   void DrawAnnotations(TRun& run, int pass);
   // One annotation: its normal appearance fitted into Rect and clipped to
@@ -695,7 +621,7 @@ class TPDFRenderer {
   // the interpreter stays in user space; FMatrix is then left as it is.
   bool PainterTakesMatrix(const TPDFMatrix& m);
   void SelectStateFont(TRun& run);
-  // Mode 14's first pass: whether a paint with this state goes straight to
+  // The first of a printer's two passes: whether a paint with this state goes straight to
   // the printer (opaque, plain colours, no blend mode or soft mask).
   static bool PrintsDirectly(const TPDFGraphicsState& g, bool fill, bool stroke);
   // The painter's matrix while it paints with a pattern.
@@ -740,7 +666,6 @@ class TPDFRenderer {
   void DrawPageWith(TOutputDevice& device);
   TOutputDevice* FDrawingDevice = nullptr;  // while RenderPage draws
   mutable std::unique_ptr<TOutputDevice> FOwnDevice;
-  mutable uint8_t FOwnDeviceMode = 0;
 
   TRun* FRun = nullptr;  // the innermost run
   int FRunDepth = 0;

@@ -436,9 +436,12 @@ TEST(PatternCells, LookupLoadsOncePerPageAndFindsShadings) {
   TPDFStream* content = store.NewStreamWith("/Pattern cs /P0 scn 0 0 10 10 re f /P0 scn 0 0 10 10 re f /S0 sh /Pattern cs /S0 scn 0 0 5 5 re f",
                                             Dict(store, "<< >>"));
   TPDFRenderer renderer;
-  renderer.FPage = page;
   renderer.FOnResolve = [content](TPDFIndRef*) -> TPDFObject* { return content; };
-  renderer.RenderPage();
+  TBitmap bitmap;
+  TBitmapDevice device(bitmap);
+  TRenderOptions options;
+  options.Page = page;
+  renderer.RenderPage(device, options);
   EXPECT_EQ(renderer.FErrorText, "");
   ASSERT_EQ(renderer.FPatterns.size(), 2u);
   EXPECT_EQ(renderer.FPatterns[0]->Kind, TPattern::kKindAxialRamp);
@@ -460,11 +463,14 @@ TEST(PatternCells, PatternsInsideTheirOwnCells) {
   page->SetValue("Resources", resources);
   TPDFStream* content = store.NewStreamWith(self, Dict(store, "<< >>"));
   TPDFRenderer renderer;
-  renderer.FPage = page;
   renderer.FOnResolve = [&](TPDFIndRef* ref) -> TPDFObject* {
     return ref->TargetNumber == 1 ? static_cast<TPDFObject*>(content) : cell;
   };
-  renderer.RenderPage();
+  TBitmap bitmap;
+  TBitmapDevice device(bitmap);
+  TRenderOptions options;
+  options.Page = page;
+  renderer.RenderPage(device, options);
   EXPECT_EQ(renderer.FErrorText, "");
   ASSERT_FALSE(renderer.FPatterns.empty());
   ASSERT_TRUE(renderer.FPatterns[0]->CellPixels);
@@ -552,7 +558,6 @@ TEST(PatternTiles, ExternalRendererTileOfTheCellsDeviceSize) {
     TPDFDictionary* resources = Dict(store, "<< /Pattern << /P0 2 0 R >> >>");
     page->SetValue("Resources", resources);
     TPDFRenderer renderer;
-    renderer.FOutputMode = omOvpRBitmap;
     // A painter whose back end draws tiles as the external renderer's does.
     std::vector<std::string> trace;
     renderer.FPainter = std::make_unique<TPagePainter>();
