@@ -154,7 +154,7 @@ class TBitmapDevice final : public TBitmapPageDevice {
 
 // The bitmap through the cairo library loaded from an absolute path; with
 // paintWhite the page starts white. A library that does not load leaves
-// the bitmap as it was and sets the renderer's FBackEndRefused.
+// the bitmap as it was and sets the renderer's BackEndRefused().
 class TCairoBitmapDevice final : public TBitmapPageDevice {
  public:
   TCairoBitmapDevice(TBitmap& target, std::u16string library, bool paintWhite, bool keep32Bits = false)
@@ -232,7 +232,7 @@ class TDeviceContextDevice final : public TOutputDevice {
 // cairo loaded from an absolute path onto the bitmap of the caller's device
 // context (not owned; none: nothing drawn); the context keeps its pixels
 // unless the page is to be white. A library that does not load leaves the
-// bitmap as it was and sets the renderer's FBackEndRefused.
+// bitmap as it was and sets the renderer's BackEndRefused().
 class TCairoDeviceContextDevice final : public TOutputDevice {
  public:
   TCairoDeviceContextDevice(TDeviceContext* dc, std::u16string library, bool paintWhite)
@@ -246,7 +246,7 @@ class TCairoDeviceContextDevice final : public TOutputDevice {
 };
 
 // WMF or EMF into a metafile (cleared first, read after the render), or
-// EMF+ recorded into a stream (the renderer's FMetafileWritten then says
+// EMF+ recorded into a stream (the renderer's MetafileWritten() then says
 // whether the recording reached it). No target: nothing is drawn.
 class TMetafileDevice final : public TOutputDevice {
  public:

@@ -30,23 +30,22 @@ namespace {
 // from the current matrix.
 void RunPage(TPDFRenderer& r, TPDFGenericCanvas* canvas = nullptr) {
   r.FPageMatrix = r.FPatternBaseMatrix = r.FMatrix;
-  r.RunContentStream(canvas ? *canvas : *r.FPainter, r.FPage, nullptr, {});
+  r.RunContentStream(canvas ? *canvas : *r.FPainter, r.Page(), nullptr, {});
 }
 
 // Page space to pixels: scale with y flipped, the bottom edge at `bottom`,
 // then the rotation, then the box's corner to the origin.
 void PlacePageOnPixels(TPDFRenderer& r, const TDevicePage& page, double bottom) {
-  const double k = r.FDPI / 72.0;
+  const double k = r.DPI() / 72.0;
   r.FMatrix = PrependMatrix({k, 0, 0, -k, 0, bottom}, r.FMatrix);
   r.PrependPageRotation(page.Llx, page.Lly, page.Width, page.Height, page.Rotate);
 }
 
-// The page in pixels of FPixelWidth x FPixelHeight, the bottom edge on the
-// last row.
+// The page in the device's pixels (its size given to the renderer), the
+// bottom edge on the last row.
 void PlacePageOnRows(TPDFRenderer& r, const TDevicePage& page) {
-  r.FPixelWidth = page.PixelWidth;
-  r.FPixelHeight = page.PixelHeight;
-  PlacePageOnPixels(r, page, double(r.FPixelHeight));
+  r.SetPixelSize(page.PixelWidth, page.PixelHeight);
+  PlacePageOnPixels(r, page, double(r.PixelHeight()));
 }
 
 // ---------------------------------------------------------------------------
@@ -55,7 +54,7 @@ void PlacePageOnRows(TPDFRenderer& r, const TDevicePage& page) {
 }  // namespace
 
 void TTextCaptureDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
-  r.FDPI = 72;
+  r.DrawInPoints();
   if (TTextCaptureSink* sink = FSink) {
     sink->Clear();
     // An empty or inverted box (a damaged MediaBox) hides nothing.
@@ -99,36 +98,34 @@ void THtmlCanvasDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
 
 void TMetafileDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   const bool metafile = FKind != TKind::EMFPlus;
-  r.FPixelWidth = page.PixelWidth;
-  r.FPixelHeight = page.PixelHeight;
+  r.SetPixelSize(page.PixelWidth, page.PixelHeight);
   if (metafile) {
     // Metafiles take the rounded size.
-    r.FPixelWidth = PDFRound(page.Width * r.FDPI / 72);
-    r.FPixelHeight = PDFRound(page.Height * r.FDPI / 72);
+    r.SetPixelSize(PDFRound(page.Width * r.DPI() / 72), PDFRound(page.Height * r.DPI() / 72));
   }
-  PlacePageOnPixels(r, page, double(r.FPixelHeight));
+  PlacePageOnPixels(r, page, double(r.PixelHeight()));
   TPainterRelease release{r.FPainter};
-  r.FMetafileWritten = false;
+  r.SetMetafileWritten(false);
   if (metafile) {
     FMetafile->Clear();
     FMetafile->Enhanced = FKind == TKind::EMF;
-    FMetafile->Width = r.FPixelWidth;
-    FMetafile->Height = r.FPixelHeight;
-    FMetafile->DPI = r.FDPI;
+    FMetafile->Width = r.PixelWidth();
+    FMetafile->Height = r.PixelHeight();
+    FMetafile->DPI = r.DPI();
   } else if (!FStream) {
     return;
   }
-  if (r.FPixelWidth <= 0 || r.FPixelHeight <= 0) return;
+  if (r.PixelWidth() <= 0 || r.PixelHeight() <= 0) return;
   // The reference device: a pixel of a bitmap that says the resolution.
   TBitmap reference(1, 1, TPixelFormat::pf24bit);
-  reference.XPelsPerMeter = reference.YPelsPerMeter = PDFRound(r.FDPI / 0.0254);
+  reference.XPelsPerMeter = reference.YPelsPerMeter = PDFRound(r.DPI() / 0.0254);
   TDeviceContext dc(reference);
   if (metafile) dc.SetRecorder(FMetafile);
   TCanvas canvas(dc);
   if (metafile) {
     canvas.Brush.Color = 0xFFFFFF;
     canvas.Brush.Style = TBrushStyle::bsSolid;
-    canvas.FillRect(TRect{0, 0, r.FPixelWidth, r.FPixelHeight});
+    canvas.FillRect(TRect{0, 0, r.PixelWidth(), r.PixelHeight()});
   }
   // The painter goes before the canvas it draws on.
   TPainterRelease canvasRelease{r.FPainter};
@@ -143,7 +140,7 @@ void TMetafileDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
     FMetafile->Bound = nullptr;
     r.ReportCutOutput(FKind == TKind::EMF ? "EMF" : "WMF");
   } else {
-    r.FMetafileWritten = r.FPainter->EndRecording();
+    r.SetMetafileWritten(r.FPainter->EndRecording());
   }
 }
 
@@ -154,7 +151,7 @@ void TDeviceContextDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
 }
 
 void TDeviceContextDevice::Draw(TPDFRenderer& r, TDeviceContext& dc, double pageHeight) {
-  const int32_t width = r.FPixelWidth, height = r.FPixelHeight;
+  const int32_t width = r.PixelWidth(), height = r.PixelHeight();
   if (width <= 0 || height <= 0) return;
   // The context's clip narrows to the page while it is drawn and is given
   // back afterwards, so the caller can draw further pages beside it.
@@ -191,16 +188,15 @@ void TDeviceContextDevice::Draw(TPDFRenderer& r, TDeviceContext& dc, double page
 }
 
 void TCairoVectorDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
-  r.FPixelWidth = page.PixelWidth;
-  r.FPixelHeight = page.PixelHeight;
+  r.SetPixelSize(page.PixelWidth, page.PixelHeight);
   // A vector surface has no rows: there the box's top edge is the origin,
   // as the crop area is measured, not the top of a whole pixel.
-  PlacePageOnPixels(r, page, page.Height * (r.FDPI / 72.0));
+  PlacePageOnPixels(r, page, page.Height * (r.DPI() / 72.0));
   TPainterRelease release{r.FPainter};
   if (!FSurface) return;
-  r.StartPainter(page.PainterHeight(), CellPainterStart(r.FDPI));
-  r.FBackEndRefused = r.FPainter->GetBackendMode() != kPainterCairo;
-  if (r.FBackEndRefused) return;
+  r.StartPainter(page.PainterHeight(), CellPainterStart(r.DPI()));
+  r.SetBackEndRefused(r.FPainter->GetBackendMode() != kPainterCairo);
+  if (r.BackEndRefused()) return;
   RunPage(r);
 }
 
@@ -228,8 +224,8 @@ namespace {
 void DrawThroughLoadedCairo(TPDFRenderer& r, TBitmap& target, const std::u16string& library, bool paintWhite,
                             double pageHeight) {
   r.StartPainter(pageHeight, TCairoBitmapStart{target, library, paintWhite});
-  r.FBackEndRefused = r.FPainter->GetBackendMode() != kPainterCairo;
-  if (r.FBackEndRefused) return;
+  r.SetBackEndRefused(r.FPainter->GetBackendMode() != kPainterCairo);
+  if (r.BackEndRefused()) return;
   RunPage(r);
   r.FPainter->FinishCairo();
 }
@@ -240,12 +236,12 @@ void DrawThroughLoadedCairo(TPDFRenderer& r, TBitmap& target, const std::u16stri
 // the target as it was.
 void DrawThroughExternalRenderer(TPDFRenderer& r, const TExternalRendererOutput& out, bool inMemory,
                                  double pageHeight, const TPrinterBBoxArray* clipBoxes = nullptr) {
-  if (inMemory) r.StartPainter(pageHeight, TExternalRendererStart{out.Library, nullptr, r.FPixelWidth, r.FPixelHeight});
+  if (inMemory) r.StartPainter(pageHeight, TExternalRendererStart{out.Library, nullptr, r.PixelWidth(), r.PixelHeight()});
   else r.StartPainter(pageHeight, TExternalRendererStart{out.Library, out.Target});
   TPagePainter& painter = *r.FPainter;
   TExternalRenderer* o = painter.GetExternalRenderer();
-  r.FBackEndRefused = painter.GetBackendMode() != kPainterExternalRenderer || !o;
-  if (r.FBackEndRefused) return;
+  r.SetBackEndRefused(painter.GetBackendMode() != kPainterExternalRenderer || !o);
+  if (r.BackEndRefused()) return;
   // Tiling cells are drawn by tiles of the library's own.
   TExternalRendererTiles tiles;
   tiles.OvpR_renderer_tile_create = o->OvpR_renderer_tile_create;
@@ -277,7 +273,7 @@ void DrawThroughExternalRenderer(TPDFRenderer& r, const TExternalRendererOutput&
     o->OvpR_set_bin_clip(handle);
   } else {
     painter.SetMatrix(TPDFMatrix::Identity());
-    const double w = r.FPixelWidth, h = r.FPixelHeight;
+    const double w = r.PixelWidth(), h = r.PixelHeight();
     painter.ClipToQuadrilateral({{{0, 0}, {0, h}, {w, h}, {w, 0}}});
   }
   r.FMatrix.e -= out.OffsetX;
@@ -408,7 +404,7 @@ void TBitmapDevice::DrawBands(TPDFRenderer& r, int32_t pixelWidth, int32_t pixel
       r.StartPainter(pageHeight, r.CanvasStart(canvas));
       RunPage(r);
     }
-    if (!r.FErrorText.empty() || !FOnBand(band, r.FBandTop, rows)) return;
+    if (!r.ErrorText().empty() || !FOnBand(band, r.FBandTop, rows)) return;
   }
   FBandsDrawn = true;
 }
@@ -430,8 +426,7 @@ DrawThroughExternalRenderer(r, out, false, page.PainterHeight());
 // Printing
 
 void TPrinterDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
-  r.FPixelWidth = page.PixelWidth;
-  r.FPixelHeight = page.PixelHeight;
+  r.SetPixelSize(page.PixelWidth, page.PixelHeight);
   TPrintSurface* printer = FPrinter;
   TCanvas* canvas = printer ? printer->GetCanvas() : nullptr;
   if (!canvas) return;  // no job running: nothing to draw on
@@ -440,11 +435,9 @@ void TPrinterDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   const int32_t physicalWidth = printer->GetPhysicalWidth();
   const int32_t physicalHeight = printer->GetPhysicalHeight();
   double offsetX = printer->GetOffsetX(), offsetY = printer->GetOffsetY();
-  r.FSettings.PlainQuality = true;
   // A renderer prints page after page: each page records its own boxes.
-  r.FPrinterBoxes.clear();
-  r.FPixelWidth = pixelWidth;
-  r.FPixelHeight = pixelHeight;
+  r.StartPrintedPage();
+  r.SetPixelSize(pixelWidth, pixelHeight);
 
   TCanvasLock canvasLock(*canvas);
   canvas->Brush.Color = 0xFFFFFF;
@@ -468,11 +461,11 @@ void TPrinterDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
     if (rotate < 0) rotate += 360;
     std::swap(width, height);
   }
-  const double k = r.FDPI / 72.0;
+  const double k = r.DPI() / 72.0;
   r.FMatrix = PrependMatrix({1, 0, 0, 1, -offsetX, -offsetY}, r.FMatrix);
   r.FMatrix = PrependMatrix({k, 0, 0, -k, 0, 0}, r.FMatrix);
   // Paper size in points.
-  const double paperWidth = pixelWidth * 72.0 / r.FDPI, paperHeight = pixelHeight * 72.0 / r.FDPI;
+  const double paperWidth = pixelWidth * 72.0 / r.DPI(), paperHeight = pixelHeight * 72.0 / r.DPI();
   double s = 1.0;
   if (FPlacement.Scaling == 1 || FPlacement.Scaling == 2) {
     s = std::min(paperWidth / width, paperHeight / height);
@@ -497,13 +490,13 @@ void TPrinterDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   if (FDefersTransparency) PrintTransparentBoxes(r, *canvas, deviceMatrix, pageHeight);
 }
 
-// The second pass: the union of FPrinterBoxes through the external renderer
+// The second pass: the union of the printer boxes through the external renderer
 // into a 24-bit buffer, each box printed from it onto canvas.
 void TPrinterDevice::PrintTransparentBoxes(TPDFRenderer& r, TCanvas& canvas, const TPDFMatrix& deviceMatrix,
                                          double pageHeight) {
-  if (r.FPrinterBoxes.empty()) return;
-  TPrinterBBox u = r.FPrinterBoxes.front();
-  for (const TPrinterBBox& b : r.FPrinterBoxes) {
+  if (r.PrinterBoxes().empty()) return;
+  TPrinterBBox u = r.PrinterBoxes().front();
+  for (const TPrinterBBox& b : r.PrinterBoxes()) {
     u.Left = std::min(u.Left, b.Left);
     u.Top = std::min(u.Top, b.Top);
     u.Right = std::max(u.Right, b.Right);
@@ -526,29 +519,29 @@ void TPrinterDevice::PrintTransparentBoxes(TPDFRenderer& r, TCanvas& canvas, con
     TPDFRenderer& R;
     int32_t Width, Height;
     ~TSizeBack() {
-      R.FPixelWidth = Width;
-      R.FPixelHeight = Height;
+      R.SetPixelSize(Width, Height);
     }
-  } back{r, r.FPixelWidth, r.FPixelHeight};
+  } back{r, r.PixelWidth(), r.PixelHeight()};
   TExternalRendererOutput out;
   out.Library = FLibrary;
   out.Buffer = buffer.data();
-  out.Width = r.FPixelWidth = int32_t(w);
-  out.Height = r.FPixelHeight = int32_t(h);
+  out.Width = int32_t(w);
+  out.Height = int32_t(h);
+  r.SetPixelSize(out.Width, out.Height);
   out.BitsPerPixel = 24;
   out.OffsetX = u.Left;
   out.OffsetY = u.Top;
   r.FMatrix = deviceMatrix;
-  const TPrinterBBoxArray boxes = r.FPrinterBoxes;
+  const TPrinterBBoxArray boxes = r.PrinterBoxes();
   {
     TPainterRelease release{r.FPainter};
     DrawThroughExternalRenderer(r, out, true, pageHeight, &boxes);
-    if (r.FBackEndRefused) return;
+    if (r.BackEndRefused()) return;
   }
   TPrintSurface& printer = *FPrinter;
   for (const TPrinterBBox& b : boxes)
     printer.PrintPixelBand(canvas.Handle(), buffer.data(), u.Left, u.Top, int32_t(w), int32_t(h), b.Left - u.Left,
-                   b.Top - u.Top, b.Right - b.Left, b.Bottom - b.Top, r.FSettings.PrinterImageLevel);
+                   b.Top - u.Top, b.Right - b.Left, b.Bottom - b.Top, r.Settings().PrinterImageLevel);
 }
 
 namespace {

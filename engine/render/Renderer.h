@@ -12,7 +12,7 @@
 //
 // For callers:
 // - Nothing thrown while an operator runs leaves RenderPage: the run stops and
-//   FErrorText holds "Rendering exception: ..." with the token position.
+//   ErrorText() holds "Rendering exception: ..." with the token position.
 // - Damaged content never crashes: missing operands read as 0 or empty,
 //   unknown operators become operands, unbalanced q/Q are absorbed per run.
 // - Nested runs (forms, pattern cells, Type 3 glyphs) go through
@@ -235,11 +235,33 @@ class TPDFRenderer {
   TPDFRenderer& operator=(const TPDFRenderer&) = delete;
 
   // Draws the page of the options onto the device's target. Results stay in
-  // the target, FErrorText and FBackEndRefused.
+  // the target, ErrorText() and BackEndRefused().
   void RenderPage(TOutputDevice& device, const TRenderOptions& options);
   // Sets the renderer up from the options without drawing (for what is
   // asked of the page before it is drawn: BitmapPageSize, KeepPageContent).
   void UseOptions(const TRenderOptions& options);
+  // The options as RenderPage or UseOptions set them; DPI is the
+  // resolution the page is drawn at (72 on a device that takes user space,
+  // a /UserUnit on top while a page is drawn).
+  TPDFDictionary* Page() const { return FOptions.Page; }
+  double DPI() const { return FOptions.DPI; }
+  const TGDIPlusSettings& Settings() const { return FOptions.Settings; }
+
+  // Results of the last render.
+  // "Rendering exception: ..." (with the token position) when the page's
+  // content broke off, or the limit its output reached; empty otherwise.
+  const std::string& ErrorText() const { return FErrorText; }
+  // The device draws through cairo or the external renderer and its library
+  // was refused or made no drawing target: nothing was drawn.
+  bool BackEndRefused() const { return FBackEndRefused; }
+  // The size in pixels of what the device drew the page onto.
+  int32_t PixelWidth() const { return FPixelWidth; }
+  int32_t PixelHeight() const { return FPixelHeight; }
+  // Whether the last EMF+ recording reached its stream.
+  bool MetafileWritten() const { return FMetafileWritten; }
+  // Device rectangles with transparent content, kept by the first of a
+  // printer's two passes for the second.
+  const TPrinterBBoxArray& PrinterBoxes() const { return FPrinterBoxes; }
 
   // The device that draws now: the one RenderPage was given, else a pattern
   // cell's, else one that draws nothing.
@@ -249,25 +271,10 @@ class TPDFRenderer {
 
   // The bitmap a pattern cell's renderer draws the cell into (RenderCell).
   std::unique_ptr<TBitmap> FTargetBitmap;
-  // Whether the last EMF+ recording reached its stream.
-  bool FMetafileWritten = false;
-  double FDPI = 72;
-  TPDFDictionary* FPage = nullptr;
-  // The document's /AcroForm (nullptr: none): whether form fields need the
-  // appearances the viewer makes, and their default resources and text.
-  TPDFDictionary* FAcroForm = nullptr;
-  int32_t FPageBoxCode = pbCropBox;
-  TGDIPlusSettings FSettings;
   TPDFLookupObjectEvent FOnResolve;
   TPDFStreamEvent FOnBeforeStreamRead, FOnAfterStreamRead;
-  TPDFFontCollection* FFontCollection = nullptr;  // not owned
-  // Optional-content groups by the text of their reference; content of a
-  // group whose state is 0 is not drawn, a group not listed is on.
-  TOptionalContentStates FOCGStates;
 
-  // Results and state of the render.
-  TPDFStructure* FObjectStore = nullptr;
-  int32_t FPixelWidth = 0, FPixelHeight = 0;
+  // State of the render.
   // While a page is drawn in bands: the device row of the band's top and the
   // band surface's rows (0 otherwise). The rows of device space the surface
   // holds are DeviceTop() to DeviceBottom().
@@ -279,53 +286,34 @@ class TPDFRenderer {
   TPDFMatrix FMatrix = TPDFMatrix::Identity();
   TPDFMatrix FPageMatrix = TPDFMatrix::Identity();
   std::unique_ptr<TPagePainter> FPainter;
-  TPDFDictionary* FParentResources = nullptr;
-  std::string FErrorText;
-  TPDFGraphicsState FInheritedState;
-  bool FUseInheritedState = false;
-  bool FInAnnotation = false;
-  // The layer painted into now is a knockout group's (and that group blends
-  // with the page below it, its backdrop): a group drawn inside it needs a
-  // layer of its own, or its objects would knock each other out.
-  bool FInKnockoutLayer = false, FKnockoutLayerOnBackdrop = false;
-  TPDFColorSpaceList FColorSpaces;
-  TPDFSimpleColorManager FColorConverter;
-  TPDFRecursionGuard::TState FRunNesting;
-  // The nesting shared by a renderer and the cell renderers it starts.
-  TPDFRecursionGuard::TState* FNesting = &FRunNesting;
-  // The Type 3 glyph whose procedure runs: its font, its name and the text
-  // the interpreter reads (inline images met in that text are kept in the
-  // font, decoded once).
-  struct TType3Glyph {
-    TPDFType3Rasterizer* Font = nullptr;
-    const std::string* Key = nullptr;
-    const char* Text = nullptr;
-  } FType3Glyph;
   // Patterns met on the page, each loaded once (by its dictionary).
   std::vector<std::unique_ptr<TPattern>> FPatterns;
-  // Uncoloured tiling patterns drawn by the external renderer, kept apart.
-  std::unique_ptr<TPattern> FExternalRendererFillPattern, FExternalRendererStrokePattern;
   // The external renderer's tile entries (not owned); nullptr: no tiles.
   TExternalRendererTiles* FExternalRendererTiles = nullptr;
   // The device matrix of the page, or of the form or pattern cell being run:
   // pattern space is measured from it.
   TPDFMatrix FPatternBaseMatrix = TPDFMatrix::Identity();
-  // Device rectangles with transparent content (the printer's first of two passes).
-  TPrinterBBoxArray FPrinterBoxes;
-
-  // Set by a render through cairo or the external renderer whose library was refused or made no
-  // drawing target: nothing was drawn.
-  bool FBackEndRefused = false;
-  // A turn of the page (degrees clockwise, a multiple of 90) on top of its
-  // own /Rotate, as a view turns it.
-  int32_t FViewRotation = 0;
 
   // For the output devices that draw the page (render/OutputDevice.h).
+  void SetPixelSize(int32_t width, int32_t height) {
+    FPixelWidth = width;
+    FPixelHeight = height;
+  }
+  void SetBackEndRefused(bool refused) { FBackEndRefused = refused; }
+  void SetMetafileWritten(bool written) { FMetafileWritten = written; }
+  // A device that takes the page in user space draws it at 72 dots per inch.
+  void DrawInPoints() { FOptions.DPI = 72; }
+  // A printed page: pictures and shadings at plain quality, and no boxes
+  // kept from the page before.
+  void StartPrintedPage() {
+    FOptions.Settings.PlainQuality = true;
+    FPrinterBoxes.clear();
+  }
   // A new painter for the page, started on the device's target.
   void StartPainter(double pageHeight, const TPainterStart& start = {});
   // How a page is painted on a canvas: through GDI+ (its painters sharing
   // FBandGlyphMasks) or GDI as the settings say. With a stream, EMF+ of
-  // FPixelWidth x FPixelHeight is recorded into it instead.
+  // the pixel size is recorded into it instead.
   TPainterStart CanvasStart(TCanvas& canvas, TStream* emfPlus = nullptr) const;
   // Prepends the page's rotation (width and height after its swap) and the
   // box's corner to FMatrix.
@@ -340,21 +328,14 @@ class TPDFRenderer {
   void ForgetSoftMasks() { FMaskCache.clear(); }
   // Frees the patterns loaded for the page.
   void ClearPatterns();
-  // What an HTML, EPS, EMF or WMF page may take; a page past it is written
-  // up to there, and its error text names the limit.
-  size_t FPageOutputLimit = PDFLimits::kMaxPageOutputBytes;
-  // The size in pixels of the bitmap that RenderPage draws FPage into at
-  // FDPI; 0 by 0 without a page.
+  // The size in pixels of the bitmap that RenderPage draws the page into at
+  // its resolution; 0 by 0 without a page.
   void BitmapPageSize(int32_t& width, int32_t& height);
   // The sinks of the device that draws now.
   TTextCaptureSink* TextSink() const { return Device().TextSink(); }
   TImageSink* ImageSink() const { return Device().ImageSink(); }
   std::vector<TPDFImageCacheEntry> FImageCache;
   uint64_t FImageCacheBytes = 0;
-  // The last ICC profile read (compressed) and its object number, handed to
-  // every image decoder.
-  std::string FICCCache;
-  int32_t FICCCacheObjectNumber = 0;
 
   // Frees the colour spaces, patterns and decoded images made while
   // rendering (between pages).
@@ -364,7 +345,7 @@ class TPDFRenderer {
   // blocks kept for reuse. For callers done with a page before they write
   // it out.
   void ReleasePageCaches();
-  // Decodes the content of FPage and of the forms its resources name, and
+  // Decodes the content of the page and of the forms its resources name, and
   // keeps what it decoded for the drawing of the page (each band of it, or
   // the page drawn whole), and from then on every content stream the page's
   // drawing decodes, while the kept bytes stay within `limit`. False when
@@ -383,7 +364,7 @@ class TPDFRenderer {
   void RenderPatternTile(TPattern& pattern, const std::string& name);
   // Draws the content covering x0, y0, width, height of pattern space into
   // a 32-bit bitmap with alpha (0 where nothing is drawn), top row first;
-  // scale is FDPI over the cell's resolution. With a pattern, its BBox
+  // scale is the resolution over the cell's resolution. With a pattern, its BBox
   // clips the content, copies one step apart fill the cell where the box is
   // wider than a step, and an uncoloured pattern draws in its colour. False
   // (out empty) when no cell can be made.
@@ -431,18 +412,18 @@ class TPDFRenderer {
   // The entry, looked up through the "Parent" chain (bounded); nullptr when
   // absent.
   TPDFObject* GetInheritedEntry(TPDFDictionary* dict, std::string_view key);
-  // The named box of FPage with the fall-backs of a page (CropBox to MediaBox,
+  // The named box of the page with the fall-backs of a page (CropBox to MediaBox,
   // other boxes to CropBox then MediaBox), corners put in order. False (the
   // outputs unchanged) when missing or not an array of numbers.
   bool GetPageBox(std::string_view name, double& llx, double& lly, double& urx, double& ury);
-  // FPage as it is drawn with FPageBoxCode, turned by FViewRotation.
+  // The page as it is drawn with its box code, turned by the view's turn.
   TDrawnPage DrawnPage();
   TPDFObject* Resolve(TPDFObject* obj);
 
   // Point through FMatrix.
   TPDFPoint TransformPoint(double x, double y) const;
 
-  // Optional content. A group is on unless FOCGStates holds its reference's
+  // Optional content. A group is on unless the options' OCGStates hold its reference's
   // text with state 0.
   bool IsOCGOn(const std::string& referenceText) const;
   // A membership dictionary: its groups (OCGs, one reference or an array of
@@ -460,6 +441,48 @@ class TPDFRenderer {
   virtual bool GetTextFont(TPDFTextFont& font);
 
  private:
+  // The options, set by UseOptions; the resolution (DPI) as the page is
+  // drawn.
+  TRenderOptions FOptions;
+
+  // Render state of the interpreter's own.
+  TPDFFontCollection* FFontCollection = nullptr;  // not owned
+  TPDFStructure* FObjectStore = nullptr;
+  TPDFDictionary* FParentResources = nullptr;
+  TPDFGraphicsState FInheritedState;
+  bool FUseInheritedState = false;
+  bool FInAnnotation = false;
+  // The layer painted into now is a knockout group's (and that group blends
+  // with the page below it, its backdrop): a group drawn inside it needs a
+  // layer of its own, or its objects would knock each other out.
+  bool FInKnockoutLayer = false, FKnockoutLayerOnBackdrop = false;
+  TPDFColorSpaceList FColorSpaces;
+  TPDFSimpleColorManager FColorConverter;
+  TPDFRecursionGuard::TState FRunNesting;
+  // The nesting shared by a renderer and the cell renderers it starts.
+  TPDFRecursionGuard::TState* FNesting = &FRunNesting;
+  // The Type 3 glyph whose procedure runs: its font, its name and the text
+  // the interpreter reads (inline images met in that text are kept in the
+  // font, decoded once).
+  struct TType3Glyph {
+    TPDFType3Rasterizer* Font = nullptr;
+    const std::string* Key = nullptr;
+    const char* Text = nullptr;
+  } FType3Glyph;
+  // Uncoloured tiling patterns drawn by the external renderer, kept apart.
+  std::unique_ptr<TPattern> FExternalRendererFillPattern, FExternalRendererStrokePattern;
+  // The last ICC profile read (compressed) and its object number, handed to
+  // every image decoder.
+  std::string FICCCache;
+  int32_t FICCCacheObjectNumber = 0;
+
+  // The results (see their accessors).
+  std::string FErrorText;
+  bool FBackEndRefused = false;
+  int32_t FPixelWidth = 0, FPixelHeight = 0;
+  bool FMetafileWritten = false;
+  TPrinterBBoxArray FPrinterBoxes;
+
   struct TRun;
   friend struct TRun;
   struct TNestedRunLeave;

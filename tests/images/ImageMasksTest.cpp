@@ -435,7 +435,7 @@ TEST(ImageMasks, WideMasksDrawnSmallTakeTheMemoryOfWhatThePageShows) {
           options.Page = doc.PageTree->GetPageDictionary(1);
           TDeviceContextDevice device(&dc, 0, 0, true);
           r.RenderPage(device, options);
-          if (!r.FErrorText.empty()) _exit(1);
+          if (!r.ErrorText().empty()) _exit(1);
           return;
         }
         TOrvantaPDFLibrary1111 api;

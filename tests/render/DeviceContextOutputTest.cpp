@@ -69,7 +69,7 @@ TEST(DeviceContextOutput, DrawsThePageOfTheFileAtTheOffset) {
       options.Page = doc.PageTree->GetPageDictionary(1);
       TDeviceContextDevice device(&dc, X + pass * 150, Y, c.whiten, pass == 0 ? c.clips : TPrinterBBoxArray{});
       r.RenderPage(device, options);
-      EXPECT_EQ(r.FErrorText, "") << c.name;
+      EXPECT_EQ(r.ErrorText(), "") << c.name;
     }
     TRect clip;
     EXPECT_FALSE(dc.ClipRect(clip)) << c.name;
@@ -119,7 +119,7 @@ TEST(DeviceContextOutput, NoContextDrawsNothing) {
   options.Page = doc.PageTree->GetPageDictionary(1);
   TDeviceContextDevice device(nullptr, 0, 0, false);
   r.RenderPage(device, options);
-  EXPECT_EQ(r.FErrorText, "");
+  EXPECT_EQ(r.ErrorText(), "");
 }
 
 }  // namespace

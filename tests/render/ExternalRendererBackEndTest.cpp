@@ -276,7 +276,7 @@ TRGBImage PrintPreview(const std::string& pdf, const std::optional<std::string>&
       library ? std::make_unique<TPrinterDevice>(&job, TPrintPlacement{}, UTF8ToWide(*library))
               : std::make_unique<TPrinterDevice>(&job, TPrintPlacement{});
   r.RenderPage(*device, options);
-  if (boxes) *boxes = r.FPrinterBoxes;
+  if (boxes) *boxes = r.PrinterBoxes();
   TBitmap bitmap;
   if (!bitmap.LoadFromString(job.GetPreviewData())) return {};
   return RGBImageFromBitmap(bitmap);

@@ -199,7 +199,7 @@ std::vector<DeviceCase> Cases() {
        [](TPDFRenderer& r, Targets& t) {
          TRGBImage image;
          std::string error;
-         if (!r.FMetafileWritten || !PlayEMF(t.Stream.Bytes(), true, image, error)) return "EMF+: " + error;
+         if (!r.MetafileWritten() || !PlayEMF(t.Stream.Bytes(), true, image, error)) return "EMF+: " + error;
          return Expect(RedAt(image, 100, 75), "no red box in the EMF+");
        }},
       {"DeviceContext",
@@ -298,8 +298,8 @@ TEST_P(OutputDevices, ThePageReachesTheTargetOfItsDevice) {
   Targets targets;
   TPDFRenderer r(&Fonts);
   Render(r, targets, true);
-  EXPECT_EQ(r.FErrorText, "");
-  EXPECT_FALSE(r.FBackEndRefused);
+  EXPECT_EQ(r.ErrorText(), "");
+  EXPECT_FALSE(r.BackEndRefused());
   EXPECT_EQ(c.reached(r, targets), "");
 }
 
@@ -336,7 +336,7 @@ TEST(OutputDevice, EachPageGoesToTheTargetOfTheDeviceItIsDrawnWith) {
   TBitmap first;
   TBitmapDevice firstDevice(first);
   r.RenderPage(firstDevice, options);
-  EXPECT_EQ(r.FErrorText, "");
+  EXPECT_EQ(r.ErrorText(), "");
   options.DPI = 72;
   options.ViewRotation = 90;
   TBitmap turned;

@@ -68,7 +68,7 @@ TEST_P(PageOutputLimit, APageDrawingTooMuchIsCutAtItsLimit) {
   c.draw(r, options, out);
   const std::string& bytes = out.Bytes();
 
-  EXPECT_EQ(r.FErrorText,
+  EXPECT_EQ(r.ErrorText(),
             std::string("Rendering exception: ") + c.name + " page longer than 1 MB (its limit), drawn up to there");
   EXPECT_LE(bytes.size(), kLimit + 4096);
   EXPECT_GT(bytes.size(), kLimit / 8);

@@ -108,9 +108,11 @@ TEST(Annotations, FlagsSwitchesAndPasses) {
                            Appearance("1 0 0")});
     ASSERT_TRUE(doc.Loaded);
     Drawing d(c.printing);
-    d.R.FSettings.DrawFormFields = c.fields;
-    d.R.FSettings.DrawAnnotations = c.annotations;
-    d.R.FSettings.FormFieldsOnly = c.fieldsOnly;
+    TRenderOptions options;
+    options.Settings.DrawFormFields = c.fields;
+    options.Settings.DrawAnnotations = c.annotations;
+    options.Settings.FormFieldsOnly = c.fieldsOnly;
+    d.R.UseOptions(options);
     d.Run(doc);
     EXPECT_EQ(d.Fills(), c.fills) << c.name;
   }

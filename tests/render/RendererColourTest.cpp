@@ -364,7 +364,7 @@ TEST(RendererColour, BlendModesReachThePainter) {
       r.RunContentStream(*r.FPainter, dict, nullptr, content);
       int expected = code == 16 ? 0 : code == 17 ? 2 : code;  // Compatible is Normal; unknown keeps Screen
       EXPECT_EQ(r.FPainter->GetBlendMode(), expected) << names[code] << " on back end " << int(backend);
-      EXPECT_EQ(r.FErrorText, "");
+      EXPECT_EQ(r.ErrorText(), "");
     }
   }
 }

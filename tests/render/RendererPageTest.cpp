@@ -43,12 +43,12 @@ TEST_P(PageRender, BitmapSize) {
   TBitmap bitmap;
   TBitmapDevice device(bitmap);
   r.RenderPage(device, options);
-  EXPECT_EQ(r.FPixelWidth, c.width);
-  EXPECT_EQ(r.FPixelHeight, c.height);
+  EXPECT_EQ(r.PixelWidth(), c.width);
+  EXPECT_EQ(r.PixelHeight(), c.height);
   EXPECT_EQ(bitmap.Width(), c.width);
   EXPECT_EQ(bitmap.Height(), c.height);
   EXPECT_EQ(bitmap.GetPixel(c.width / 2, c.height / 2), 0xFFFFFFu);
-  EXPECT_EQ(r.FErrorText, "");
+  EXPECT_EQ(r.ErrorText(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,8 +87,8 @@ TEST(PageRender, OtherBoxesFallBackToCropThenMedia) {
   TBitmap bitmap;
   TBitmapDevice device(bitmap);
   r.RenderPage(device, options);
-  EXPECT_EQ(r.FPixelWidth, 100);
-  EXPECT_EQ(r.FPixelHeight, 200);
+  EXPECT_EQ(r.PixelWidth(), 100);
+  EXPECT_EQ(r.PixelHeight(), 200);
 
   // A Parent chain that loops ends without an answer.
   TPDFDictionary* a = store.NewDictionary();
@@ -99,7 +99,7 @@ TEST(PageRender, OtherBoxesFallBackToCropThenMedia) {
   r.UseOptions(options);
   EXPECT_EQ(r.GetInheritedEntry(a, "MediaBox"), nullptr);
   r.RenderPage(device, options);
-  EXPECT_EQ(r.FPixelWidth, 612);  // the default box
+  EXPECT_EQ(r.PixelWidth(), 612);  // the default box
 }
 
 TEST(PageRender, TextCaptureReportsTheBoxCorner) {
@@ -110,9 +110,9 @@ TEST(PageRender, TextCaptureReportsTheBoxCorner) {
   options.DPI = 300;
   TTextCaptureDevice device(nullptr);
   r.RenderPage(device, options);
-  EXPECT_EQ(r.FPixelWidth, 201);
-  EXPECT_EQ(r.FPixelHeight, 101);
-  EXPECT_EQ(r.FDPI, 72);
+  EXPECT_EQ(r.PixelWidth(), 201);
+  EXPECT_EQ(r.PixelHeight(), 101);
+  EXPECT_EQ(r.DPI(), 72);
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ class Drawing {
   explicit Drawing(Document& doc) : D(doc) {
     R.FPainter = std::make_unique<TPagePainter>();
     R.FPainter->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*R.FPainter, Trace));
-    R.FOCGStates = doc.Doc.GetViewOCGStates();
+    TRenderOptions options;
+    options.OCGStates = doc.Doc.GetViewOCGStates();
+    R.UseOptions(options);
   }
   void Run(const std::string& content) {
     Trace.clear();
@@ -257,7 +259,7 @@ TEST(FormXObjects, StateAndResourcesAcrossTheForm) {
   const std::vector<std::string> expected = {"Fill fill=FF0000 alpha 0.5", "Fill fill=00FF00 alpha 1"};
   EXPECT_EQ(fills, expected);
   EXPECT_EQ(d.R.FMatrix, TPDFMatrix::Identity());
-  EXPECT_EQ(d.R.FErrorText, "");
+  EXPECT_EQ(d.R.ErrorText(), "");
   ASSERT_GE(d.Trace.size(), 8u);
   const std::vector<std::string> tail(d.Trace.end() - 8, d.Trace.end() - 2);
   const std::vector<std::string> unit = {"BeginPath", L::Line("MoveTo", {0, 0}), L::Line("LineTo", {1, 0}),
