@@ -334,8 +334,6 @@ class TPDFRenderer {
   // The sinks of the device that draws now.
   TTextCaptureSink* TextSink() const { return Device().TextSink(); }
   TImageSink* ImageSink() const { return Device().ImageSink(); }
-  std::vector<TPDFImageCacheEntry> FImageCache;
-  uint64_t FImageCacheBytes = 0;
 
   // Frees the colour spaces, patterns and decoded images made while
   // rendering (between pages).
@@ -475,6 +473,9 @@ class TPDFRenderer {
   // every image decoder.
   std::string FICCCache;
   int32_t FICCCacheObjectNumber = 0;
+  // Decoded pictures kept for the rest of the render (see TrimImageCache).
+  std::vector<TPDFImageCacheEntry> FImageCache;
+  uint64_t FImageCacheBytes = 0;
 
   // The results (see their accessors).
   std::string FErrorText;
