@@ -373,38 +373,35 @@ void TBitmapDevice::DrawBands(TPDFRenderer& r, int32_t pixelWidth, int32_t pixel
   // the page drawn whole.
   struct TPageAfterBands {
     TPDFRenderer& R;
-    ~TPageAfterBands() {
-      R.FBandTop = R.FBandSurfaceRows = 0;
-      R.FBandGlyphMasks.reset();
-    }
+    ~TPageAfterBands() { R.EndBands(); }
   } after{r};
   // A glyph's mask made for one band serves the others.
-  r.FBandGlyphMasks = std::make_shared<TGlyphMaskStore>();
+  r.BeginBands();
   const TPDFMatrix page = r.FMatrix;
   const int32_t count = (pixelHeight - 1) / FBandRows + 1;
   for (int32_t i = 0; i < count; ++i) {
-    r.FBandTop = (FBandsBottomUp ? count - 1 - i : i) * FBandRows;
-    const int32_t rows = std::min(FBandRows, pixelHeight - r.FBandTop);
+    const int32_t top = (FBandsBottomUp ? count - 1 - i : i) * FBandRows;
+    const int32_t rows = std::min(FBandRows, pixelHeight - top);
     if (!band.SetSize(pixelWidth, rows)) {
       band.SetSize(0, 0);
       return;
     }
-    r.FBandSurfaceRows = rows;
+    r.SetBand(top, rows);
     r.FMatrix = page;
     r.ForgetSoftMasks();
     {
       TCanvas canvas(band);
       TCanvasLock canvasLock(canvas);
-      canvas.Handle().SetFirstRow(r.FBandTop);
+      canvas.Handle().SetFirstRow(top);
       canvas.Brush.Color = 0xFFFFFF;
       canvas.Brush.Style = TBrushStyle::bsSolid;
-      canvas.FillRect(TRect{0, r.FBandTop, pixelWidth, r.FBandTop + rows});
+      canvas.FillRect(TRect{0, top, pixelWidth, top + rows});
       // The painter goes before the canvas it draws on.
       TPainterRelease release{r.FPainter};
       r.StartPainter(pageHeight, r.CanvasStart(canvas));
       RunPage(r);
     }
-    if (!r.ErrorText().empty() || !FOnBand(band, r.FBandTop, rows)) return;
+    if (!r.ErrorText().empty() || !FOnBand(band, top, rows)) return;
   }
   FBandsDrawn = true;
 }

@@ -15,7 +15,6 @@
 #include "fonts/FontCollection.h"
 #include "platform/Bitmap.h"
 #include "platform/Gdi.h"
-#include "platform/Metafile.h"
 #include "render/ColorOperators.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
@@ -127,6 +126,13 @@ void TPDFRenderer::StartPainter(double pageHeight, const TPainterStart& start) {
   FPainter->SetPointArrayPaths(FOptions.Settings.PointArrayPaths);
   FPainter->SetPageHeight(pageHeight);
   FPainter->Start(start);
+}
+
+void TPDFRenderer::BeginBands() { FBandGlyphMasks = std::make_shared<TGlyphMaskStore>(); }
+
+void TPDFRenderer::EndBands() {
+  FBandTop = FBandSurfaceRows = 0;
+  FBandGlyphMasks.reset();
 }
 
 TPainterStart TPDFRenderer::CanvasStart(TCanvas& canvas, TStream* emfPlus) const {

@@ -275,12 +275,8 @@ class TPDFRenderer {
   TPDFStreamEvent FOnBeforeStreamRead, FOnAfterStreamRead;
 
   // State of the render.
-  // While a page is drawn in bands: the device row of the band's top and the
-  // band surface's rows (0 otherwise). The rows of device space the surface
-  // holds are DeviceTop() to DeviceBottom().
-  int32_t FBandTop = 0, FBandSurfaceRows = 0;
-  // The glyph masks the painters of a page's bands share.
-  std::shared_ptr<TGlyphMaskStore> FBandGlyphMasks;
+  // The rows of device space the surface drawn on holds: the band's while
+  // a page is drawn in bands, else the page's.
   int32_t DeviceTop() const { return FBandSurfaceRows > 0 ? FBandTop : 0; }
   int32_t DeviceBottom() const { return FBandSurfaceRows > 0 ? FBandTop + FBandSurfaceRows : FPixelHeight; }
   TPDFMatrix FMatrix = TPDFMatrix::Identity();
@@ -309,6 +305,15 @@ class TPDFRenderer {
     FOptions.Settings.PlainQuality = true;
     FPrinterBoxes.clear();
   }
+  // A page drawn in bands: BeginBands makes the glyph masks the painters of
+  // its bands share, SetBand names the device row of a band's top and the
+  // band surface's rows, EndBands goes back to the page drawn whole.
+  void BeginBands();
+  void SetBand(int32_t top, int32_t rows) {
+    FBandTop = top;
+    FBandSurfaceRows = rows;
+  }
+  void EndBands();
   // A new painter for the page, started on the device's target.
   void StartPainter(double pageHeight, const TPainterStart& start = {});
   // How a page is painted on a canvas: through GDI+ (its painters sharing
@@ -476,6 +481,12 @@ class TPDFRenderer {
   // Decoded pictures kept for the rest of the render (see TrimImageCache).
   std::vector<TPDFImageCacheEntry> FImageCache;
   uint64_t FImageCacheBytes = 0;
+
+  // While a page is drawn in bands: the device row of the band's top and the
+  // band surface's rows (0 otherwise), and the glyph masks the painters of
+  // its bands share.
+  int32_t FBandTop = 0, FBandSurfaceRows = 0;
+  std::shared_ptr<TGlyphMaskStore> FBandGlyphMasks;
 
   // The results (see their accessors).
   std::string FErrorText;
