@@ -76,8 +76,7 @@ class TPageWindowDevice final : public TOutputDevice {
     const double left = FClip[0] - FWindow.Left, top = FClip[1] - FWindow.Top;
     const double right = FClip[2] - FWindow.Left, bottom = FClip[3] - FWindow.Top;
     p.ClipToQuadrilateral({{{left, top}, {left, bottom}, {right, bottom}, {right, top}}});
-    r.FPageMatrix = r.FPatternBaseMatrix = r.FMatrix;
-    r.RunContentStream(p, r.Page(), nullptr, {});
+    r.RunPageFromMatrix();
   }
 
  private:

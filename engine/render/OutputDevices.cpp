@@ -26,13 +26,6 @@
 
 namespace {
 
-// The renderer's page run on its painter (or on a canvas in front of it)
-// from the current matrix.
-void RunPage(TPDFRenderer& r, TPDFGenericCanvas* canvas = nullptr) {
-  r.FPageMatrix = r.FPatternBaseMatrix = r.FMatrix;
-  r.RunContentStream(canvas ? *canvas : *r.FPainter, r.Page(), nullptr, {});
-}
-
 // Page space to pixels: scale with y flipped, the bottom edge at `bottom`,
 // then the rotation, then the box's corner to the origin.
 void PlacePageOnPixels(TPDFRenderer& r, const TDevicePage& page, double bottom) {
@@ -63,14 +56,14 @@ void TTextCaptureDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
     if (sink->WantsDrawnLines) {
       // The page runs on a canvas that shows the sink the lines it draws.
       TDrawnLineCapture lines(*r.FPainter, *sink);
-      RunPage(r, &lines);
+      r.RunPageFromMatrix(&lines);
       return;
     }
   }
-  RunPage(r);
+  r.RunPageFromMatrix();
 }
 
-void TImageListDevice::DrawPage(TPDFRenderer& r, const TDevicePage&) { RunPage(r); }
+void TImageListDevice::DrawPage(TPDFRenderer& r, const TDevicePage&) { r.RunPageFromMatrix(); }
 
 void TEpsDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   if (!FWriter) return;  // nowhere to write the page
@@ -78,7 +71,7 @@ void TEpsDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   FWriter->WriteHeader(page.Llx, page.Lly, page.Urx == page.Llx ? page.Llx + 1 : page.Urx,
                        page.Ury == page.Lly ? page.Lly + 1 : page.Ury, &r.PageOutputBound());
   r.FPainter->Start(TEpsStart{*FWriter});
-  RunPage(r);
+  r.RunPageFromMatrix();
   r.ReportCutOutput("EPS");
   FWriter->WriteTrailer();
 }
@@ -91,7 +84,7 @@ void THtmlCanvasDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   TPainterRelease release{r.FPainter};
   if (FStream) r.StartPainter(page.PainterHeight(), THtmlStart{*FStream, r.PageOutputBound()});
   else r.StartPainter(page.PainterHeight());
-  RunPage(r);
+  r.RunPageFromMatrix();
   r.ReportCutOutput("HTML");
   r.FPainter->FinishHTML(page.PixelWidth, page.PixelHeight);
 }
@@ -135,7 +128,7 @@ void TMetafileDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
     // page above is the first and always kept.
     FMetafile->Bound = [&r](uint64_t bytes) { return r.PageOutputBound().Take(size_t(bytes)); };
   }
-  RunPage(r);
+  r.RunPageFromMatrix();
   if (metafile) {
     FMetafile->Bound = nullptr;
     r.ReportCutOutput(FKind == TKind::EMF ? "EMF" : "WMF");
@@ -184,7 +177,7 @@ void TDeviceContextDevice::Draw(TPDFRenderer& r, TDeviceContext& dc, double page
     }
     r.FPainter->ClipToQuadrilaterals(quads);
   }
-  RunPage(r);
+  r.RunPageFromMatrix();
 }
 
 void TCairoVectorDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
@@ -197,7 +190,7 @@ void TCairoVectorDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   r.StartPainter(page.PainterHeight(), CellPainterStart(r.DPI()));
   r.SetBackEndRefused(r.FPainter->GetBackendMode() != kPainterCairo);
   if (r.BackEndRefused()) return;
-  RunPage(r);
+  r.RunPageFromMatrix();
 }
 
 TPainterStart TCairoVectorDevice::CellPainterStart(double dpi) const {
@@ -226,7 +219,7 @@ void DrawThroughLoadedCairo(TPDFRenderer& r, TBitmap& target, const std::u16stri
   r.StartPainter(pageHeight, TCairoBitmapStart{target, library, paintWhite});
   r.SetBackEndRefused(r.FPainter->GetBackendMode() != kPainterCairo);
   if (r.BackEndRefused()) return;
-  RunPage(r);
+  r.RunPageFromMatrix();
   r.FPainter->FinishCairo();
 }
 
@@ -279,7 +272,7 @@ void DrawThroughExternalRenderer(TPDFRenderer& r, const TExternalRendererOutput&
   r.FMatrix.e -= out.OffsetX;
   r.FMatrix.f -= out.OffsetY;
   painter.SetMatrix(r.FMatrix);
-  RunPage(r);
+  r.RunPageFromMatrix();
   if (inMemory)
     painter.FinishExternalRendererMemory(out.Buffer, out.Width, out.Height, out.BitsPerPixel);
   else
@@ -355,7 +348,7 @@ void TBitmapDevice::DrawOnBitmap(TPDFRenderer& r, TCanvas& canvas, const TDevice
   // The painter goes before the canvas it draws on.
   TPainterRelease canvasRelease{r.FPainter};
   r.StartPainter(page.PainterHeight(), r.CanvasStart(canvas));
-  RunPage(r);
+  r.RunPageFromMatrix();
 }
 
 // Sets FBandsDrawn.
@@ -399,7 +392,7 @@ void TBitmapDevice::DrawBands(TPDFRenderer& r, int32_t pixelWidth, int32_t pixel
       // The painter goes before the canvas it draws on.
       TPainterRelease release{r.FPainter};
       r.StartPainter(pageHeight, r.CanvasStart(canvas));
-      RunPage(r);
+      r.RunPageFromMatrix();
     }
     if (!r.ErrorText().empty() || !FOnBand(band, top, rows)) return;
   }
@@ -482,7 +475,7 @@ void TPrinterDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   if (r.FPainter) r.FPainter->SetPrinting(true, FDefersTransparency);
   if (r.FPainter && !printer->IsPreview()) r.FPainter->SetPrinterPassThrough(printer->TakesPicturesAsTheyAre());
   const TPDFMatrix deviceMatrix = r.FMatrix;
-  RunPage(r);
+  r.RunPageFromMatrix();
   r.FPainter.reset();
   if (FDefersTransparency) PrintTransparentBoxes(r, *canvas, deviceMatrix, pageHeight);
 }

@@ -121,6 +121,11 @@ TPDFPoint TPDFRenderer::TransformPoint(double x, double y) const {
 
 bool TPDFRenderer::DrawsInUserSpace() const { return FPainter && FPainter->DrawsInUserSpace(); }
 
+void TPDFRenderer::RunPageFromMatrix(TPDFGenericCanvas* canvas) {
+  FPageMatrix = FPatternBaseMatrix = FMatrix;
+  RunContentStream(canvas ? *canvas : *FPainter, Page(), nullptr, {});
+}
+
 void TPDFRenderer::StartPainter(double pageHeight, const TPainterStart& start) {
   FPainter = std::make_unique<TPagePainter>();
   FPainter->SetPointArrayPaths(FOptions.Settings.PointArrayPaths);

@@ -316,6 +316,10 @@ class TPDFRenderer {
   void EndBands();
   // A new painter for the page, started on the device's target.
   void StartPainter(double pageHeight, const TPainterStart& start = {});
+  // Runs the page's content from the current matrix, which becomes the
+  // page's device matrix, on the painter, or on canvas when one is given
+  // (a canvas in front of the painter).
+  void RunPageFromMatrix(TPDFGenericCanvas* canvas = nullptr);
   // How a page is painted on a canvas: through GDI+ (its painters sharing
   // FBandGlyphMasks) or GDI as the settings say. With a stream, EMF+ of
   // the pixel size is recorded into it instead.
