@@ -38,7 +38,7 @@ void DrawCropPage(TOutputDevice& device, TPDFDictionary* page, const TPageCropSo
   TPDFRenderer renderer(&PageFonts(*source.Tree).Render);
   renderer.RenderPage(device, CropRenderOptions(page, source, options, resolution));
   renderer.ReleasePageCaches();
-  errorText = renderer.FErrorText;
+  errorText = renderer.ErrorText();
 }
 
 cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {

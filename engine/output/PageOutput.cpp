@@ -85,7 +85,7 @@ bool WritePage(const TPDFRenderer& renderer, TPageTargets& targets, int32_t form
       // An empty recording, or one over the metafile cap, fails the call.
       return targets.Metafile.SaveToStream(stream);
     case kFormatEMFPlus:
-      return renderer.FMetafileWritten;
+      return renderer.MetafileWritten();
     case kFormatHTML:  // written while the page was drawn
       return true;
     case kFormatBMP: {
@@ -162,7 +162,7 @@ TRenderOptions PageOptions(TPDFPageTree& tree, TPDFDictionary* page, const TOpti
 void DrawPage(TPDFRenderer& renderer, TOutputDevice& device, const TRenderOptions& options, std::string& errorText) {
   renderer.RenderPage(device, options);
   renderer.ReleasePageCaches();
-  errorText = renderer.FErrorText;
+  errorText = renderer.ErrorText();
 }
 
 // BMP and PNG output draw a page of 1 MB or more of 32-bit pixels in bands,
@@ -192,12 +192,12 @@ constexpr double kAnnotationContentBytes = 64;
 // drawn at the same time, or 0 to draw it whole. The page's content is kept
 // decoded in the renderer either way.
 int32_t BandRows(TPDFRenderer& renderer, int32_t width, int32_t height, int32_t pagesAtOnce) {
-  if (width <= 0 || height <= 0 || !renderer.FPage) return 0;
+  if (width <= 0 || height <= 0 || !renderer.Page()) return 0;
   // A page too large to draw whole is not drawn in bands either.
   const double pageBytes = 4.0 * width * height;
   if (pageBytes < kBandedPageBytes || pageBytes > double(TBitmap::kMaxBytes)) return 0;
   double contentBytes = 0;
-  if (const TPDFArray* annotations = PDFObjectAs<TPDFArray>(renderer.Resolve(renderer.FPage->GetValue("Annots"))))
+  if (const TPDFArray* annotations = PDFObjectAs<TPDFArray>(renderer.Resolve(renderer.Page()->GetValue("Annots"))))
     contentBytes += kAnnotationContentBytes * annotations->GetCount();
   const double room = pageBytes * std::max(pagesAtOnce, 1) / kBandedPixelsPerContentByte - contentBytes;
   if (room < 1 || !renderer.KeepPageContent(size_t(room))) return 0;
@@ -223,7 +223,7 @@ int32_t DrawInBands(TPDFRenderer& renderer, const TRenderOptions& options, TBitm
   std::unique_ptr<TBMPRowWriter> bmp;
   std::unique_ptr<TPNGWriter> png;
   if (format == kFormatBMP) {
-    const int32_t pelsPerMeter = PDFRound(renderer.FDPI * 1000 / 25.4);
+    const int32_t pelsPerMeter = PDFRound(renderer.DPI() * 1000 / 25.4);
     bmp = std::make_unique<TBMPRowWriter>(stream, width, height, pelsPerMeter, pelsPerMeter);
     if (!bmp->WriteHeaders()) return -1;
   } else {
@@ -238,10 +238,10 @@ int32_t DrawInBands(TPDFRenderer& renderer, const TRenderOptions& options, TBitm
   renderer.RenderPage(device, options);
   if (!device.BandsDrawn() && !failed) return -1;
   renderer.ReleasePageCaches();
-  errorText = renderer.FErrorText;
+  errorText = renderer.ErrorText();
   if (failed) return 0;
   if (png) {
-    png->SetDPI(PDFRound(renderer.FDPI));
+    png->SetDPI(PDFRound(renderer.DPI()));
     if (transparentColor) png->SetTransparentColor(*transparentColor);
     if (!png->SaveToStream(stream)) return 0;
   }
@@ -293,8 +293,8 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   // written to it while the page is drawn.
   const std::unique_ptr<TOutputDevice> device = MakePageDevice(format, targets, stream, backEnd);
   DrawPage(renderer, *device, pageOptions, errorText);
-  if (renderer.FBackEndRefused) return 0;
-  if (!WritePage(renderer, targets, format, stream, renderer.FDPI, jpegQuality, nullptr, renderer.FSettings)) {
+  if (renderer.BackEndRefused()) return 0;
+  if (!WritePage(renderer, targets, format, stream, renderer.DPI(), jpegQuality, nullptr, renderer.Settings())) {
     stream.SetPosition(start);
     return 0;
   }
@@ -351,7 +351,7 @@ int32_t ListPageImages(TPDFPageTree& tree, int32_t n, const TOptionalContentStat
   listOptions.OCGStates = ocgStates;
   TImageListDevice device(&list);
   renderer.RenderPage(device, listOptions);
-  errorText = renderer.FErrorText;
+  errorText = renderer.ErrorText();
   return 1;
 }
 
@@ -370,8 +370,8 @@ bool DrawPageOfRun(TPDFRenderer& renderer, TPageTargets& targets, const TRenderO
   out.SetPosition(start);
   const std::unique_ptr<TOutputDevice> device = MakePageDevice(run.Format, targets, out);
   DrawPage(renderer, *device, options, errorText);
-  return WritePage(renderer, targets, run.Format, out, renderer.FDPI, run.JpegQuality, transparentColor,
-                   renderer.FSettings);
+  return WritePage(renderer, targets, run.Format, out, renderer.DPI(), run.JpegQuality, transparentColor,
+                   renderer.Settings());
 }
 
 }  // namespace

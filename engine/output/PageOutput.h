@@ -34,8 +34,8 @@ bool PageFormatWritten(int32_t format);
 // or two of a colour, or the neighbouring sample where a pixel lies exactly
 // between two).
 //
-// With a back end, a bitmap format is drawn through the cairo library (render
-// mode 11) or the external renderer library (mode 13) at the back end's
+// With a back end, a bitmap format is drawn through the cairo library or the
+// external renderer library at the back end's
 // absolute path instead; 0 when that library is refused or the format is
 // not a bitmap format.
 struct TPageBackEnd {

@@ -57,11 +57,10 @@ class TPageWindowDevice final : public TOutputDevice {
     }
     // The renderer takes the window for the whole device: what it sizes by
     // the device (soft masks, pattern cells) stays the window's size.
-    r.FPixelWidth = FWindow.Width;
-    r.FPixelHeight = FWindow.Height;
+    r.SetPixelSize(FWindow.Width, FWindow.Height);
     // The page's top edge on the device's row 0 exactly, as crop areas are
     // measured, then the window's corner to the bitmap's origin.
-    const double k = r.FDPI / 72.0;
+    const double k = r.DPI() / 72.0;
     r.FMatrix = PrependMatrix({k, 0, 0, -k, -double(FWindow.Left), page.Height * k - double(FWindow.Top)}, r.FMatrix);
     r.PrependPageRotation(page.Llx, page.Lly, page.Width, page.Height, page.Rotate);
 
@@ -77,8 +76,7 @@ class TPageWindowDevice final : public TOutputDevice {
     const double left = FClip[0] - FWindow.Left, top = FClip[1] - FWindow.Top;
     const double right = FClip[2] - FWindow.Left, bottom = FClip[3] - FWindow.Top;
     p.ClipToQuadrilateral({{{left, top}, {left, bottom}, {right, bottom}, {right, top}}});
-    r.FPageMatrix = r.FPatternBaseMatrix = r.FMatrix;
-    r.RunContentStream(p, r.FPage, nullptr, {});
+    r.RunPageFromMatrix();
   }
 
  private:
@@ -150,7 +148,7 @@ class TInkTrimmer {
     TPageWindowDevice device(FDrawn, window, FArea.Left * k, FArea.Top * k, FArea.Right * k, FArea.Bottom * k);
     FOptions.DPI = resolution;
     FRenderer.RenderPage(device, FOptions);
-    if (!FRenderer.FErrorText.empty()) FErrorText = FRenderer.FErrorText;
+    if (!FRenderer.ErrorText().empty()) FErrorText = FRenderer.ErrorText();
     const TBitmap& drawn = FDrawn;
     if (drawn.Width() != window.Width || drawn.Height() != window.Height) {
       FDrawingFailed = true;

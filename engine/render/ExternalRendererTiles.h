@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The external renderer library's entries that draw a tiling pattern's cell
-// into a tile of its own (output modes 12, 13, 15). The back end that binds
-// the library fills them, with the exchange of the painter's renderer handle;
-// while any of them is empty no tile is made.
+// into a tile of its own (on every device that draws through it). The back
+// end that binds the library fills them, with the exchange of the painter's
+// renderer handle; while any of them is empty no tile is made.
 #pragma once
 
 #include <cstdint>

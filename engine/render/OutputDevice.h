@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fonts/Matrix.h"
@@ -32,31 +33,6 @@ class TStream;
 class TTextCaptureSink;
 struct TExternalRendererTarget;
 typedef struct _cairo_surface cairo_surface_t;
-
-// The output modes by number, as the renderer's tests still choose them
-// (FOutputMode); MakeOutputDevice makes the device of one from the
-// renderer's target fields.
-enum TPDFRenderOutputMode : uint8_t {
-  omBitmap = 0,
-  omWMF = 1,
-  omEMF = 2,
-  omEPS = 3,
-  omPrinter = 4,
-  omText = 5,
-  omImageList = 6,
-  omEMFPlusStream = 7,
-  omDeviceContext = 8,
-  omHTML5 = 9,
-  omCairoDC = 10,
-  omCairoBitmap = 11,
-  omOvpRDC = 12,
-  omOvpRBitmap = 13,
-  omPrinterOvpR = 14,
-  omOvpRMemory = 15,
-  // The page drawn through the cairo the engine links onto a vector surface
-  // (SVG, PDF) that the caller made and finishes.
-  omCairoVector = 16,
-};
 
 // A device rectangle of the printer page (left, top, right, bottom).
 struct TPrinterBBox {
@@ -178,7 +154,7 @@ class TBitmapDevice final : public TBitmapPageDevice {
 
 // The bitmap through the cairo library loaded from an absolute path; with
 // paintWhite the page starts white. A library that does not load leaves
-// the bitmap as it was and sets the renderer's FBackEndRefused.
+// the bitmap as it was and sets the renderer's BackEndRefused().
 class TCairoBitmapDevice final : public TBitmapPageDevice {
  public:
   TCairoBitmapDevice(TBitmap& target, std::u16string library, bool paintWhite, bool keep32Bits = false)
@@ -220,8 +196,57 @@ class TExternalRendererBitmapDevice final : public TBitmapPageDevice {
   TExternalRendererOutput FOutput;
 };
 
+// The external renderer onto the output's Target, or with inMemory into its
+// Buffer (no library named: refused; no target or buffer: nothing drawn).
+class TExternalRendererDevice final : public TOutputDevice {
+ public:
+  TExternalRendererDevice(TExternalRendererOutput output, bool inMemory)
+      : FOutput(std::move(output)), FInMemory(inMemory) {}
+  bool Refuses() const override { return FOutput.Library.empty(); }
+  void DrawPage(TPDFRenderer& renderer, const TDevicePage& page) override;
+
+ private:
+  TExternalRendererOutput FOutput;
+  bool FInMemory;
+};
+
+// The caller's device context (not owned; a bitmap's or a vector surface's;
+// none: nothing drawn), the page with its top-left corner at the offsets,
+// on white first with whiten, else over what the context holds; clipRects
+// (the context's pixels) cut it further where not empty. The context's own
+// clip is as it was when the render ends.
+class TDeviceContextDevice final : public TOutputDevice {
+ public:
+  TDeviceContextDevice(TDeviceContext* dc, int32_t x, int32_t y, bool whiten, TPrinterBBoxArray clipRects = {})
+      : FDC(dc), FX(x), FY(y), FWhiten(whiten), FClipRects(std::move(clipRects)) {}
+  void DrawPage(TPDFRenderer& renderer, const TDevicePage& page) override;
+
+ private:
+  void Draw(TPDFRenderer& renderer, TDeviceContext& dc, double pageHeight);
+  TDeviceContext* FDC;
+  int32_t FX, FY;
+  bool FWhiten;
+  TPrinterBBoxArray FClipRects;
+};
+
+// cairo loaded from an absolute path onto the bitmap of the caller's device
+// context (not owned; none: nothing drawn); the context keeps its pixels
+// unless the page is to be white. A library that does not load leaves the
+// bitmap as it was and sets the renderer's BackEndRefused().
+class TCairoDeviceContextDevice final : public TOutputDevice {
+ public:
+  TCairoDeviceContextDevice(TDeviceContext* dc, std::u16string library, bool paintWhite)
+      : FDC(dc), FLibrary(std::move(library)), FPaintWhite(paintWhite) {}
+  void DrawPage(TPDFRenderer& renderer, const TDevicePage& page) override;
+
+ private:
+  TDeviceContext* FDC;
+  std::u16string FLibrary;
+  bool FPaintWhite;
+};
+
 // WMF or EMF into a metafile (cleared first, read after the render), or
-// EMF+ recorded into a stream (the renderer's FMetafileWritten then says
+// EMF+ recorded into a stream (the renderer's MetafileWritten() then says
 // whether the recording reached it). No target: nothing is drawn.
 class TMetafileDevice final : public TOutputDevice {
  public:
@@ -350,7 +375,7 @@ class TCairoVectorDevice final : public TOutputDevice {
   std::shared_ptr<cairo_surface_t> FRecording;  // a cell's own surface
 };
 
-// The device of an output mode with the targets the renderer's fields name
-// (for the renderer's tests, which choose outputs by number). A value with
-// no output of its own gets a device that draws nothing.
-std::unique_ptr<TOutputDevice> MakeOutputDevice(uint8_t outputMode, const TPDFRenderer& renderer);
+// A device that measures the page and draws nothing: what a pattern cell's
+// renderer draws with (it draws the cell's pixels itself), and what the
+// renderer answers with outside a render.
+std::unique_ptr<TOutputDevice> MakeMeasuringDevice();

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The renderer's outputs, one device each, and the factory that maps an
-// output mode to its device.
+// The renderer's outputs, one device each.
 #include "render/OutputDevice.h"
 
 #include <algorithm>
@@ -27,27 +26,19 @@
 
 namespace {
 
-// The renderer's page run on its painter (or on a canvas in front of it)
-// from the current matrix.
-void RunPage(TPDFRenderer& r, TPDFGenericCanvas* canvas = nullptr) {
-  r.FPageMatrix = r.FPatternBaseMatrix = r.FMatrix;
-  r.RunContentStream(canvas ? *canvas : *r.FPainter, r.FPage, nullptr, {});
-}
-
 // Page space to pixels: scale with y flipped, the bottom edge at `bottom`,
 // then the rotation, then the box's corner to the origin.
 void PlacePageOnPixels(TPDFRenderer& r, const TDevicePage& page, double bottom) {
-  const double k = r.FDPI / 72.0;
+  const double k = r.DPI() / 72.0;
   r.FMatrix = PrependMatrix({k, 0, 0, -k, 0, bottom}, r.FMatrix);
   r.PrependPageRotation(page.Llx, page.Lly, page.Width, page.Height, page.Rotate);
 }
 
-// The page in pixels of FPixelWidth x FPixelHeight, the bottom edge on the
-// last row.
+// The page in the device's pixels (its size given to the renderer), the
+// bottom edge on the last row.
 void PlacePageOnRows(TPDFRenderer& r, const TDevicePage& page) {
-  r.FPixelWidth = page.PixelWidth;
-  r.FPixelHeight = page.PixelHeight;
-  PlacePageOnPixels(r, page, double(r.FPixelHeight));
+  r.SetPixelSize(page.PixelWidth, page.PixelHeight);
+  PlacePageOnPixels(r, page, double(r.PixelHeight()));
 }
 
 // ---------------------------------------------------------------------------
@@ -56,7 +47,7 @@ void PlacePageOnRows(TPDFRenderer& r, const TDevicePage& page) {
 }  // namespace
 
 void TTextCaptureDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
-  r.FDPI = 72;
+  r.DrawInPoints();
   if (TTextCaptureSink* sink = FSink) {
     sink->Clear();
     // An empty or inverted box (a damaged MediaBox) hides nothing.
@@ -65,14 +56,14 @@ void TTextCaptureDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
     if (sink->WantsDrawnLines) {
       // The page runs on a canvas that shows the sink the lines it draws.
       TDrawnLineCapture lines(*r.FPainter, *sink);
-      RunPage(r, &lines);
+      r.RunPageFromMatrix(&lines);
       return;
     }
   }
-  RunPage(r);
+  r.RunPageFromMatrix();
 }
 
-void TImageListDevice::DrawPage(TPDFRenderer& r, const TDevicePage&) { RunPage(r); }
+void TImageListDevice::DrawPage(TPDFRenderer& r, const TDevicePage&) { r.RunPageFromMatrix(); }
 
 void TEpsDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   if (!FWriter) return;  // nowhere to write the page
@@ -80,7 +71,7 @@ void TEpsDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   FWriter->WriteHeader(page.Llx, page.Lly, page.Urx == page.Llx ? page.Llx + 1 : page.Urx,
                        page.Ury == page.Lly ? page.Lly + 1 : page.Ury, &r.PageOutputBound());
   r.FPainter->Start(TEpsStart{*FWriter});
-  RunPage(r);
+  r.RunPageFromMatrix();
   r.ReportCutOutput("EPS");
   FWriter->WriteTrailer();
 }
@@ -93,43 +84,41 @@ void THtmlCanvasDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   TPainterRelease release{r.FPainter};
   if (FStream) r.StartPainter(page.PainterHeight(), THtmlStart{*FStream, r.PageOutputBound()});
   else r.StartPainter(page.PainterHeight());
-  RunPage(r);
+  r.RunPageFromMatrix();
   r.ReportCutOutput("HTML");
   r.FPainter->FinishHTML(page.PixelWidth, page.PixelHeight);
 }
 
 void TMetafileDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   const bool metafile = FKind != TKind::EMFPlus;
-  r.FPixelWidth = page.PixelWidth;
-  r.FPixelHeight = page.PixelHeight;
+  r.SetPixelSize(page.PixelWidth, page.PixelHeight);
   if (metafile) {
     // Metafiles take the rounded size.
-    r.FPixelWidth = PDFRound(page.Width * r.FDPI / 72);
-    r.FPixelHeight = PDFRound(page.Height * r.FDPI / 72);
+    r.SetPixelSize(PDFRound(page.Width * r.DPI() / 72), PDFRound(page.Height * r.DPI() / 72));
   }
-  PlacePageOnPixels(r, page, double(r.FPixelHeight));
+  PlacePageOnPixels(r, page, double(r.PixelHeight()));
   TPainterRelease release{r.FPainter};
-  r.FMetafileWritten = false;
+  r.SetMetafileWritten(false);
   if (metafile) {
     FMetafile->Clear();
     FMetafile->Enhanced = FKind == TKind::EMF;
-    FMetafile->Width = r.FPixelWidth;
-    FMetafile->Height = r.FPixelHeight;
-    FMetafile->DPI = r.FDPI;
+    FMetafile->Width = r.PixelWidth();
+    FMetafile->Height = r.PixelHeight();
+    FMetafile->DPI = r.DPI();
   } else if (!FStream) {
     return;
   }
-  if (r.FPixelWidth <= 0 || r.FPixelHeight <= 0) return;
+  if (r.PixelWidth() <= 0 || r.PixelHeight() <= 0) return;
   // The reference device: a pixel of a bitmap that says the resolution.
   TBitmap reference(1, 1, TPixelFormat::pf24bit);
-  reference.XPelsPerMeter = reference.YPelsPerMeter = PDFRound(r.FDPI / 0.0254);
+  reference.XPelsPerMeter = reference.YPelsPerMeter = PDFRound(r.DPI() / 0.0254);
   TDeviceContext dc(reference);
   if (metafile) dc.SetRecorder(FMetafile);
   TCanvas canvas(dc);
   if (metafile) {
     canvas.Brush.Color = 0xFFFFFF;
     canvas.Brush.Style = TBrushStyle::bsSolid;
-    canvas.FillRect(TRect{0, 0, r.FPixelWidth, r.FPixelHeight});
+    canvas.FillRect(TRect{0, 0, r.PixelWidth(), r.PixelHeight()});
   }
   // The painter goes before the canvas it draws on.
   TPainterRelease canvasRelease{r.FPainter};
@@ -139,90 +128,69 @@ void TMetafileDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
     // page above is the first and always kept.
     FMetafile->Bound = [&r](uint64_t bytes) { return r.PageOutputBound().Take(size_t(bytes)); };
   }
-  RunPage(r);
+  r.RunPageFromMatrix();
   if (metafile) {
     FMetafile->Bound = nullptr;
     r.ReportCutOutput(FKind == TKind::EMF ? "EMF" : "WMF");
   } else {
-    r.FMetafileWritten = r.FPainter->EndRecording();
+    r.SetMetafileWritten(r.FPainter->EndRecording());
   }
 }
 
-namespace {
+void TDeviceContextDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
+  PlacePageOnRows(r, page);
+  TPainterRelease release{r.FPainter};
+  if (FDC) Draw(r, *FDC, page.PainterHeight());
+}
 
-// The caller's device context (not owned; a bitmap's or a vector surface's),
-// the page with its top-left corner at the offsets, on white first with
-// whiten, else over what the context holds; clipRects (the context's
-// pixels) cut it further where not empty. The context's own clip is as it
-// was when the render ends.
-class TDeviceContextDevice final : public TOutputDevice {
- public:
-  TDeviceContextDevice(TDeviceContext* dc, int32_t x, int32_t y, bool whiten, TPrinterBBoxArray clipRects)
-      : FDC(dc), FX(x), FY(y), FWhiten(whiten), FClipRects(std::move(clipRects)) {}
-  void DrawPage(TPDFRenderer& r, const TDevicePage& page) override {
-    PlacePageOnRows(r, page);
-    TPainterRelease release{r.FPainter};
-    if (FDC) Draw(r, *FDC, page.PainterHeight());
-  }
-
- private:
-  void Draw(TPDFRenderer& r, TDeviceContext& dc, double pageHeight) {
-    const int32_t width = r.FPixelWidth, height = r.FPixelHeight;
-    if (width <= 0 || height <= 0) return;
-    // The context's clip narrows to the page while it is drawn and is given
-    // back afterwards, so the caller can draw further pages beside it.
-    struct TClipBack {
-      TDeviceContext& DC;
-      TRect Clip;
-      bool Clipped;
-      ~TClipBack() {
-        DC.SelectClipRect(Clipped ? &Clip : nullptr);
-        DC.GdiFlush();
-      }
-    } clipBack{dc, {}, false};
-    clipBack.Clipped = dc.ClipRect(clipBack.Clip);
-    dc.IntersectClipRect(FX, FY, FX + width, FY + height);
-    if (FWhiten) dc.PatBlt(FX, FY, width, height, WHITENESS);
-    TPDFMatrix shifted;
-    ConcatMatrix(shifted, r.FMatrix, {1, 0, 0, 1, double(FX), double(FY)});
-    r.FMatrix = shifted;
-
-    TCanvas canvas(dc);
-    TCanvasLock canvasLock(canvas);
-    // The painter goes before the canvas it draws on.
-    TPainterRelease release{r.FPainter};
-    r.StartPainter(pageHeight, r.CanvasStart(canvas));
-    if (!FClipRects.empty()) {
-      std::vector<TPDFQuadrilateral> quads;
-      for (const TPrinterBBox& b : FClipRects) {
-        const double left = b.Left, top = b.Top, right = b.Right, bottom = b.Bottom;
-        quads.push_back({{{left, top}, {left, bottom}, {right, bottom}, {right, top}}});
-      }
-      r.FPainter->ClipToQuadrilaterals(quads);
+void TDeviceContextDevice::Draw(TPDFRenderer& r, TDeviceContext& dc, double pageHeight) {
+  const int32_t width = r.PixelWidth(), height = r.PixelHeight();
+  if (width <= 0 || height <= 0) return;
+  // The context's clip narrows to the page while it is drawn and is given
+  // back afterwards, so the caller can draw further pages beside it.
+  struct TClipBack {
+    TDeviceContext& DC;
+    TRect Clip;
+    bool Clipped;
+    ~TClipBack() {
+      DC.SelectClipRect(Clipped ? &Clip : nullptr);
+      DC.GdiFlush();
     }
-    RunPage(r);
+  } clipBack{dc, {}, false};
+  clipBack.Clipped = dc.ClipRect(clipBack.Clip);
+  dc.IntersectClipRect(FX, FY, FX + width, FY + height);
+  if (FWhiten) dc.PatBlt(FX, FY, width, height, WHITENESS);
+  TPDFMatrix shifted;
+  ConcatMatrix(shifted, r.FMatrix, {1, 0, 0, 1, double(FX), double(FY)});
+  r.FMatrix = shifted;
+
+  TCanvas canvas(dc);
+  TCanvasLock canvasLock(canvas);
+  // The painter goes before the canvas it draws on.
+  TPainterRelease release{r.FPainter};
+  r.StartPainter(pageHeight, r.CanvasStart(canvas));
+  if (!FClipRects.empty()) {
+    std::vector<TPDFQuadrilateral> quads;
+    for (const TPrinterBBox& b : FClipRects) {
+      const double left = b.Left, top = b.Top, right = b.Right, bottom = b.Bottom;
+      quads.push_back({{{left, top}, {left, bottom}, {right, bottom}, {right, top}}});
+    }
+    r.FPainter->ClipToQuadrilaterals(quads);
   }
-
-  TDeviceContext* FDC;
-  int32_t FX, FY;
-  bool FWhiten;
-  TPrinterBBoxArray FClipRects;
-};
-
-}  // namespace
+  r.RunPageFromMatrix();
+}
 
 void TCairoVectorDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
-  r.FPixelWidth = page.PixelWidth;
-  r.FPixelHeight = page.PixelHeight;
+  r.SetPixelSize(page.PixelWidth, page.PixelHeight);
   // A vector surface has no rows: there the box's top edge is the origin,
   // as the crop area is measured, not the top of a whole pixel.
-  PlacePageOnPixels(r, page, page.Height * (r.FDPI / 72.0));
+  PlacePageOnPixels(r, page, page.Height * (r.DPI() / 72.0));
   TPainterRelease release{r.FPainter};
   if (!FSurface) return;
-  r.StartPainter(page.PainterHeight(), CellPainterStart(r.FDPI));
-  r.FBackEndRefused = r.FPainter->GetBackendMode() != kPainterCairo;
-  if (r.FBackEndRefused) return;
-  RunPage(r);
+  r.StartPainter(page.PainterHeight(), CellPainterStart(r.DPI()));
+  r.SetBackEndRefused(r.FPainter->GetBackendMode() != kPainterCairo);
+  if (r.BackEndRefused()) return;
+  r.RunPageFromMatrix();
 }
 
 TPainterStart TCairoVectorDevice::CellPainterStart(double dpi) const {
@@ -249,9 +217,9 @@ namespace {
 void DrawThroughLoadedCairo(TPDFRenderer& r, TBitmap& target, const std::u16string& library, bool paintWhite,
                             double pageHeight) {
   r.StartPainter(pageHeight, TCairoBitmapStart{target, library, paintWhite});
-  r.FBackEndRefused = r.FPainter->GetBackendMode() != kPainterCairo;
-  if (r.FBackEndRefused) return;
-  RunPage(r);
+  r.SetBackEndRefused(r.FPainter->GetBackendMode() != kPainterCairo);
+  if (r.BackEndRefused()) return;
+  r.RunPageFromMatrix();
   r.FPainter->FinishCairo();
 }
 
@@ -261,12 +229,12 @@ void DrawThroughLoadedCairo(TPDFRenderer& r, TBitmap& target, const std::u16stri
 // the target as it was.
 void DrawThroughExternalRenderer(TPDFRenderer& r, const TExternalRendererOutput& out, bool inMemory,
                                  double pageHeight, const TPrinterBBoxArray* clipBoxes = nullptr) {
-  if (inMemory) r.StartPainter(pageHeight, TExternalRendererStart{out.Library, nullptr, r.FPixelWidth, r.FPixelHeight});
+  if (inMemory) r.StartPainter(pageHeight, TExternalRendererStart{out.Library, nullptr, r.PixelWidth(), r.PixelHeight()});
   else r.StartPainter(pageHeight, TExternalRendererStart{out.Library, out.Target});
   TPagePainter& painter = *r.FPainter;
   TExternalRenderer* o = painter.GetExternalRenderer();
-  r.FBackEndRefused = painter.GetBackendMode() != kPainterExternalRenderer || !o;
-  if (r.FBackEndRefused) return;
+  r.SetBackEndRefused(painter.GetBackendMode() != kPainterExternalRenderer || !o);
+  if (r.BackEndRefused()) return;
   // Tiling cells are drawn by tiles of the library's own.
   TExternalRendererTiles tiles;
   tiles.OvpR_renderer_tile_create = o->OvpR_renderer_tile_create;
@@ -298,61 +266,38 @@ void DrawThroughExternalRenderer(TPDFRenderer& r, const TExternalRendererOutput&
     o->OvpR_set_bin_clip(handle);
   } else {
     painter.SetMatrix(TPDFMatrix::Identity());
-    const double w = r.FPixelWidth, h = r.FPixelHeight;
+    const double w = r.PixelWidth(), h = r.PixelHeight();
     painter.ClipToQuadrilateral({{{0, 0}, {0, h}, {w, h}, {w, 0}}});
   }
   r.FMatrix.e -= out.OffsetX;
   r.FMatrix.f -= out.OffsetY;
   painter.SetMatrix(r.FMatrix);
-  RunPage(r);
+  r.RunPageFromMatrix();
   if (inMemory)
     painter.FinishExternalRendererMemory(out.Buffer, out.Width, out.Height, out.BitsPerPixel);
   else
     painter.FinishExternalRenderer(out.Target);
 }
 
-// cairo loaded from a path onto the bitmap of the caller's device context
-// (not owned); the context keeps its pixels unless the page is to be white.
-class TCairoDeviceContextDevice final : public TOutputDevice {
- public:
-  TCairoDeviceContextDevice(TDeviceContext* dc, std::u16string library, bool paintWhite)
-      : FDC(dc), FLibrary(std::move(library)), FPaintWhite(paintWhite) {}
-  void DrawPage(TPDFRenderer& r, const TDevicePage& page) override {
-    PlacePageOnRows(r, page);
-    TPainterRelease release{r.FPainter};
-    if (FDC) DrawThroughLoadedCairo(r, FDC->Bitmap(), FLibrary, FPaintWhite, page.PainterHeight());
-  }
-
- private:
-  TDeviceContext* FDC;
-  std::u16string FLibrary;
-  bool FPaintWhite;
-};
-
-// The external renderer onto the output's target or into its buffer.
-class TExternalRendererDevice final : public TOutputDevice {
- public:
-  TExternalRendererDevice(TExternalRendererOutput output, bool inMemory)
-      : FOutput(std::move(output)), FInMemory(inMemory) {}
-  bool Refuses() const override { return FOutput.Library.empty(); }
-  void DrawPage(TPDFRenderer& r, const TDevicePage& page) override {
-    TDevicePage sized = page;
-    if (FInMemory) {
-      sized.PixelWidth = FOutput.Width;
-      sized.PixelHeight = FOutput.Height;
-    }
-    PlacePageOnRows(r, sized);
-    TPainterRelease release{r.FPainter};
-    if (FInMemory ? FOutput.Buffer != nullptr : FOutput.Target != nullptr)
-      DrawThroughExternalRenderer(r, FOutput, FInMemory, page.PainterHeight());
-  }
-
- private:
-  TExternalRendererOutput FOutput;
-  bool FInMemory;
-};
-
 }  // namespace
+
+void TCairoDeviceContextDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
+  PlacePageOnRows(r, page);
+  TPainterRelease release{r.FPainter};
+  if (FDC) DrawThroughLoadedCairo(r, FDC->Bitmap(), FLibrary, FPaintWhite, page.PainterHeight());
+}
+
+void TExternalRendererDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
+  TDevicePage sized = page;
+  if (FInMemory) {
+    sized.PixelWidth = FOutput.Width;
+    sized.PixelHeight = FOutput.Height;
+  }
+  PlacePageOnRows(r, sized);
+  TPainterRelease release{r.FPainter};
+  if (FInMemory ? FOutput.Buffer != nullptr : FOutput.Target != nullptr)
+    DrawThroughExternalRenderer(r, FOutput, FInMemory, page.PainterHeight());
+}
 
 void TBitmapPageDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   TBitmapLock bitmapLock(FTarget);
@@ -403,7 +348,7 @@ void TBitmapDevice::DrawOnBitmap(TPDFRenderer& r, TCanvas& canvas, const TDevice
   // The painter goes before the canvas it draws on.
   TPainterRelease canvasRelease{r.FPainter};
   r.StartPainter(page.PainterHeight(), r.CanvasStart(canvas));
-  RunPage(r);
+  r.RunPageFromMatrix();
 }
 
 // Sets FBandsDrawn.
@@ -421,38 +366,35 @@ void TBitmapDevice::DrawBands(TPDFRenderer& r, int32_t pixelWidth, int32_t pixel
   // the page drawn whole.
   struct TPageAfterBands {
     TPDFRenderer& R;
-    ~TPageAfterBands() {
-      R.FBandTop = R.FBandSurfaceRows = 0;
-      R.FBandGlyphMasks.reset();
-    }
+    ~TPageAfterBands() { R.EndBands(); }
   } after{r};
   // A glyph's mask made for one band serves the others.
-  r.FBandGlyphMasks = std::make_shared<TGlyphMaskStore>();
+  r.BeginBands();
   const TPDFMatrix page = r.FMatrix;
   const int32_t count = (pixelHeight - 1) / FBandRows + 1;
   for (int32_t i = 0; i < count; ++i) {
-    r.FBandTop = (FBandsBottomUp ? count - 1 - i : i) * FBandRows;
-    const int32_t rows = std::min(FBandRows, pixelHeight - r.FBandTop);
+    const int32_t top = (FBandsBottomUp ? count - 1 - i : i) * FBandRows;
+    const int32_t rows = std::min(FBandRows, pixelHeight - top);
     if (!band.SetSize(pixelWidth, rows)) {
       band.SetSize(0, 0);
       return;
     }
-    r.FBandSurfaceRows = rows;
+    r.SetBand(top, rows);
     r.FMatrix = page;
     r.ForgetSoftMasks();
     {
       TCanvas canvas(band);
       TCanvasLock canvasLock(canvas);
-      canvas.Handle().SetFirstRow(r.FBandTop);
+      canvas.Handle().SetFirstRow(top);
       canvas.Brush.Color = 0xFFFFFF;
       canvas.Brush.Style = TBrushStyle::bsSolid;
-      canvas.FillRect(TRect{0, r.FBandTop, pixelWidth, r.FBandTop + rows});
+      canvas.FillRect(TRect{0, top, pixelWidth, top + rows});
       // The painter goes before the canvas it draws on.
       TPainterRelease release{r.FPainter};
       r.StartPainter(pageHeight, r.CanvasStart(canvas));
-      RunPage(r);
+      r.RunPageFromMatrix();
     }
-    if (!r.FErrorText.empty() || !FOnBand(band, r.FBandTop, rows)) return;
+    if (!r.ErrorText().empty() || !FOnBand(band, top, rows)) return;
   }
   FBandsDrawn = true;
 }
@@ -474,8 +416,7 @@ DrawThroughExternalRenderer(r, out, false, page.PainterHeight());
 // Printing
 
 void TPrinterDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
-  r.FPixelWidth = page.PixelWidth;
-  r.FPixelHeight = page.PixelHeight;
+  r.SetPixelSize(page.PixelWidth, page.PixelHeight);
   TPrintSurface* printer = FPrinter;
   TCanvas* canvas = printer ? printer->GetCanvas() : nullptr;
   if (!canvas) return;  // no job running: nothing to draw on
@@ -484,11 +425,9 @@ void TPrinterDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   const int32_t physicalWidth = printer->GetPhysicalWidth();
   const int32_t physicalHeight = printer->GetPhysicalHeight();
   double offsetX = printer->GetOffsetX(), offsetY = printer->GetOffsetY();
-  r.FSettings.PlainQuality = true;
   // A renderer prints page after page: each page records its own boxes.
-  r.FPrinterBoxes.clear();
-  r.FPixelWidth = pixelWidth;
-  r.FPixelHeight = pixelHeight;
+  r.StartPrintedPage();
+  r.SetPixelSize(pixelWidth, pixelHeight);
 
   TCanvasLock canvasLock(*canvas);
   canvas->Brush.Color = 0xFFFFFF;
@@ -512,11 +451,11 @@ void TPrinterDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
     if (rotate < 0) rotate += 360;
     std::swap(width, height);
   }
-  const double k = r.FDPI / 72.0;
+  const double k = r.DPI() / 72.0;
   r.FMatrix = PrependMatrix({1, 0, 0, 1, -offsetX, -offsetY}, r.FMatrix);
   r.FMatrix = PrependMatrix({k, 0, 0, -k, 0, 0}, r.FMatrix);
   // Paper size in points.
-  const double paperWidth = pixelWidth * 72.0 / r.FDPI, paperHeight = pixelHeight * 72.0 / r.FDPI;
+  const double paperWidth = pixelWidth * 72.0 / r.DPI(), paperHeight = pixelHeight * 72.0 / r.DPI();
   double s = 1.0;
   if (FPlacement.Scaling == 1 || FPlacement.Scaling == 2) {
     s = std::min(paperWidth / width, paperHeight / height);
@@ -536,18 +475,18 @@ void TPrinterDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   if (r.FPainter) r.FPainter->SetPrinting(true, FDefersTransparency);
   if (r.FPainter && !printer->IsPreview()) r.FPainter->SetPrinterPassThrough(printer->TakesPicturesAsTheyAre());
   const TPDFMatrix deviceMatrix = r.FMatrix;
-  RunPage(r);
+  r.RunPageFromMatrix();
   r.FPainter.reset();
   if (FDefersTransparency) PrintTransparentBoxes(r, *canvas, deviceMatrix, pageHeight);
 }
 
-// The second pass: the union of FPrinterBoxes through the external renderer
+// The second pass: the union of the printer boxes through the external renderer
 // into a 24-bit buffer, each box printed from it onto canvas.
 void TPrinterDevice::PrintTransparentBoxes(TPDFRenderer& r, TCanvas& canvas, const TPDFMatrix& deviceMatrix,
                                          double pageHeight) {
-  if (r.FPrinterBoxes.empty()) return;
-  TPrinterBBox u = r.FPrinterBoxes.front();
-  for (const TPrinterBBox& b : r.FPrinterBoxes) {
+  if (r.PrinterBoxes().empty()) return;
+  TPrinterBBox u = r.PrinterBoxes().front();
+  for (const TPrinterBBox& b : r.PrinterBoxes()) {
     u.Left = std::min(u.Left, b.Left);
     u.Top = std::min(u.Top, b.Top);
     u.Right = std::max(u.Right, b.Right);
@@ -570,78 +509,43 @@ void TPrinterDevice::PrintTransparentBoxes(TPDFRenderer& r, TCanvas& canvas, con
     TPDFRenderer& R;
     int32_t Width, Height;
     ~TSizeBack() {
-      R.FPixelWidth = Width;
-      R.FPixelHeight = Height;
+      R.SetPixelSize(Width, Height);
     }
-  } back{r, r.FPixelWidth, r.FPixelHeight};
+  } back{r, r.PixelWidth(), r.PixelHeight()};
   TExternalRendererOutput out;
   out.Library = FLibrary;
   out.Buffer = buffer.data();
-  out.Width = r.FPixelWidth = int32_t(w);
-  out.Height = r.FPixelHeight = int32_t(h);
+  out.Width = int32_t(w);
+  out.Height = int32_t(h);
+  r.SetPixelSize(out.Width, out.Height);
   out.BitsPerPixel = 24;
   out.OffsetX = u.Left;
   out.OffsetY = u.Top;
   r.FMatrix = deviceMatrix;
-  const TPrinterBBoxArray boxes = r.FPrinterBoxes;
+  const TPrinterBBoxArray boxes = r.PrinterBoxes();
   {
     TPainterRelease release{r.FPainter};
     DrawThroughExternalRenderer(r, out, true, pageHeight, &boxes);
-    if (r.FBackEndRefused) return;
+    if (r.BackEndRefused()) return;
   }
   TPrintSurface& printer = *FPrinter;
   for (const TPrinterBBox& b : boxes)
     printer.PrintPixelBand(canvas.Handle(), buffer.data(), u.Left, u.Top, int32_t(w), int32_t(h), b.Left - u.Left,
-                   b.Top - u.Top, b.Right - b.Left, b.Bottom - b.Top, r.FSettings.PrinterImageLevel);
+                   b.Top - u.Top, b.Right - b.Left, b.Bottom - b.Top, r.Settings().PrinterImageLevel);
 }
 
 namespace {
 
-// A mode value without an output: the page is measured and nothing drawn.
-class TNoOutputDevice final : public TOutputDevice {
+// The page measured and nothing drawn.
+class TMeasuringDevice final : public TOutputDevice {
  public:
   void DrawPage(TPDFRenderer& r, const TDevicePage& page) override { PlacePageOnRows(r, page); }
 };
 
 }  // namespace
 
+std::unique_ptr<TOutputDevice> MakeMeasuringDevice() { return std::make_unique<TMeasuringDevice>(); }
+
 // A cell's pixels are drawn into its renderer's own bitmap (RenderCell): its
 // device answers as a bitmap's does and draws no page.
-std::unique_ptr<TOutputDevice> TOutputDevice::MakePixelCellDevice() const { return std::make_unique<TNoOutputDevice>(); }
-
-std::unique_ptr<TOutputDevice> MakeOutputDevice(uint8_t outputMode, const TPDFRenderer& r) {
-  TExternalRendererOutput external;
-  external.Library = r.FExternalRendererLibrary;
-  external.Flag = r.FExternalRendererFlag;
-  external.OffsetX = r.FExternalRendererOffsetX;
-  external.OffsetY = r.FExternalRendererOffsetY;
-  external.Target = r.FExternalRendererDC;
-  external.Buffer = r.FExternalRendererBuffer;
-  external.Width = r.FExternalRendererWidth;
-  external.Height = r.FExternalRendererHeight;
-  external.BitsPerPixel = r.FExternalRendererBitsPerPixel;
-  const TPrintPlacement placement{r.FPrintScaling, r.FPrintAutoRotate, r.FPrintRotateReverse};
-  TBitmap& bitmap = *r.FTargetBitmap;
-  switch (outputMode) {
-    case omBitmap: return std::make_unique<TBitmapDevice>(bitmap);
-    case omWMF: return std::make_unique<TMetafileDevice>(*r.FTargetMetafile, false);
-    case omEMF: return std::make_unique<TMetafileDevice>(*r.FTargetMetafile, true);
-    case omEPS: return std::make_unique<TEpsDevice>(r.FEPSExport);
-    case omPrinter: return std::make_unique<TPrinterDevice>(r.FTargetPrinter, placement);
-    case omText: return std::make_unique<TTextCaptureDevice>(r.FTextSink);
-    case omImageList: return std::make_unique<TImageListDevice>(r.FImageList);
-    case omEMFPlusStream: return std::make_unique<TMetafileDevice>(r.FEMFPlusStream);
-    case omDeviceContext:
-      return std::make_unique<TDeviceContextDevice>(r.FTargetDC, r.FTargetX, r.FTargetY, r.FTargetWhiten, r.FClipRects);
-    case omHTML5: return std::make_unique<THtmlCanvasDevice>(r.FHTMLStream);
-    case omCairoDC: return std::make_unique<TCairoDeviceContextDevice>(r.FCairoDC, r.FCairoLibrary, r.FCairoFlag);
-    case omCairoBitmap: return std::make_unique<TCairoBitmapDevice>(bitmap, r.FCairoLibrary, r.FCairoFlag);
-    case omOvpRDC: return std::make_unique<TExternalRendererDevice>(external, false);
-    case omOvpRBitmap:
-      return std::make_unique<TExternalRendererBitmapDevice>(bitmap, r.FExternalRendererLibrary);
-    case omPrinterOvpR: return std::make_unique<TPrinterDevice>(r.FTargetPrinter, placement, r.FExternalRendererLibrary);
-    case omOvpRMemory: return std::make_unique<TExternalRendererDevice>(external, true);
-    case omCairoVector: return std::make_unique<TCairoVectorDevice>(r.FVectorSurface);
-    default: return std::make_unique<TNoOutputDevice>();
-  }
-}
+std::unique_ptr<TOutputDevice> TOutputDevice::MakePixelCellDevice() const { return MakeMeasuringDevice(); }

@@ -15,7 +15,6 @@
 #include "fonts/FontCollection.h"
 #include "platform/Bitmap.h"
 #include "platform/Gdi.h"
-#include "platform/Metafile.h"
 #include "render/ColorOperators.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
@@ -76,11 +75,7 @@ TPDFRecursionGuard::~TPDFRecursionGuard() {
 // Renderer
 
 TPDFRenderer::TPDFRenderer(TPDFFontCollection* fonts)
-    : FTargetBitmap(std::make_unique<TBitmap>()),
-      FTargetMetafile(std::make_unique<TMetafile>()),
-      FFontCollection(fonts) {
-  InitGDIPlusSettings(FSettings);
-}
+    : FTargetBitmap(std::make_unique<TBitmap>()), FFontCollection(fonts) {}
 
 TPDFRenderer::~TPDFRenderer() = default;
 
@@ -101,10 +96,10 @@ TPDFObject* TPDFRenderer::GetInheritedEntry(TPDFDictionary* dict, std::string_vi
 
 bool TPDFRenderer::GetPageBox(std::string_view name, double& llx, double& lly, double& urx,
                               double& ury) {
-  TPDFObject* box = GetInheritedEntry(FPage, name);
+  TPDFObject* box = GetInheritedEntry(FOptions.Page, name);
   if (!box && name != "MediaBox") {
-    if (name != "CropBox") box = GetInheritedEntry(FPage, "CropBox");
-    if (!box) box = GetInheritedEntry(FPage, "MediaBox");
+    if (name != "CropBox") box = GetInheritedEntry(FOptions.Page, "CropBox");
+    if (!box) box = GetInheritedEntry(FOptions.Page, "MediaBox");
   }
   TPDFArray* array = PDFObjectAs<TPDFArray>(box);
   if (!array || array->GetCount() < 4) return false;
@@ -126,16 +121,28 @@ TPDFPoint TPDFRenderer::TransformPoint(double x, double y) const {
 
 bool TPDFRenderer::DrawsInUserSpace() const { return FPainter && FPainter->DrawsInUserSpace(); }
 
+void TPDFRenderer::RunPageFromMatrix(TPDFGenericCanvas* canvas) {
+  FPageMatrix = FPatternBaseMatrix = FMatrix;
+  RunContentStream(canvas ? *canvas : *FPainter, Page(), nullptr, {});
+}
+
 void TPDFRenderer::StartPainter(double pageHeight, const TPainterStart& start) {
   FPainter = std::make_unique<TPagePainter>();
-  FPainter->SetPointArrayPaths(FSettings.PointArrayPaths);
+  FPainter->SetPointArrayPaths(FOptions.Settings.PointArrayPaths);
   FPainter->SetPageHeight(pageHeight);
   FPainter->Start(start);
 }
 
+void TPDFRenderer::BeginBands() { FBandGlyphMasks = std::make_shared<TGlyphMaskStore>(); }
+
+void TPDFRenderer::EndBands() {
+  FBandTop = FBandSurfaceRows = 0;
+  FBandGlyphMasks.reset();
+}
+
 TPainterStart TPDFRenderer::CanvasStart(TCanvas& canvas, TStream* emfPlus) const {
-  if (!FSettings.UseGDIPlus) return TGdiStart{canvas};
-  return TGdiPlusStart{canvas, FSettings, FBandGlyphMasks, emfPlus, FPixelWidth, FPixelHeight};
+  if (!FOptions.Settings.UseGDIPlus) return TGdiStart{canvas};
+  return TGdiPlusStart{canvas, FOptions.Settings, FBandGlyphMasks, emfPlus, FPixelWidth, FPixelHeight};
 }
 
 TPDFMatrix DrawnPageMatrix(double llx, double lly, double width, double height, int32_t rotate) {
@@ -151,10 +158,12 @@ TPDFMatrix DrawnPageMatrix(double llx, double lly, double width, double height, 
 
 TDrawnPage DrawnPageOf(TPDFDictionary* page, int32_t pageBoxCode, int32_t viewRotation) {
   if (!page) return {};
+  TRenderOptions options;
+  options.Page = page;
+  options.PageBoxCode = pageBoxCode;
+  options.ViewRotation = viewRotation;
   TPDFRenderer renderer;
-  renderer.FPage = page;
-  renderer.FPageBoxCode = pageBoxCode;
-  renderer.FViewRotation = viewRotation;
+  renderer.UseOptions(options);
   return renderer.DrawnPage();
 }
 
@@ -199,7 +208,7 @@ TDrawnPage TPDFRenderer::DrawnPage() {
   // The box: the chosen one cut to the media box.
   TDrawnPage b;
   double mllx = 0, mlly = 0, murx = 612, mury = 792;
-  GetPageBox(PageBoxName(FPageBoxCode), b.Llx, b.Lly, b.Urx, b.Ury);
+  GetPageBox(PageBoxName(FOptions.PageBoxCode), b.Llx, b.Lly, b.Urx, b.Ury);
   GetPageBox("MediaBox", mllx, mlly, murx, mury);
   b.Llx = std::max(b.Llx, mllx);
   b.Lly = std::max(b.Lly, mlly);
@@ -210,22 +219,22 @@ TDrawnPage TPDFRenderer::DrawnPage() {
   if (b.Width == 0) b.Width = 1.0;
   if (b.Height == 0) b.Height = 1.0;
   b.Rotate = 0;
-  if (const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(GetInheritedEntry(FPage, "Rotate")))
+  if (const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(GetInheritedEntry(FOptions.Page, "Rotate")))
     b.Rotate = PDFRound(n->GetValue());
   b.Rotate = NormalizePageRotation(b.Rotate);
-  if (FViewRotation % 90 == 0) b.Rotate = NormalizePageRotation(b.Rotate + FViewRotation % 360);
+  if (FOptions.ViewRotation % 90 == 0) b.Rotate = NormalizePageRotation(b.Rotate + FOptions.ViewRotation % 360);
   if (b.Rotate == 90 || b.Rotate == 270) std::swap(b.Width, b.Height);
-  b.UserUnit = PageUserUnit(FPage);
+  b.UserUnit = PageUserUnit(FOptions.Page);
   b.ToDrawn = DrawnPageMatrix(b.Llx, b.Lly, b.Width, b.Height, b.Rotate);
   return b;
 }
 
 void TPDFRenderer::BitmapPageSize(int32_t& width, int32_t& height) {
   width = height = 0;
-  if (!FPage) return;
+  if (!FOptions.Page) return;
   // At the printed size of a /UserUnit page, as RenderPage draws it.
   const TDrawnPage drawn = DrawnPage();
-  const double dpi = (FDPI == 0 || !std::isfinite(FDPI) ? 1.0 : FDPI) * drawn.UserUnit;
+  const double dpi = (FOptions.DPI == 0 || !std::isfinite(FOptions.DPI) ? 1.0 : FOptions.DPI) * drawn.UserUnit;
   width = SizePageSide(drawn.Width, dpi);
   height = SizePageSide(drawn.Height, dpi);
 }
@@ -238,38 +247,21 @@ void TPDFRenderer::ReportCutOutput(const char* format) {
 
 TOutputDevice& TPDFRenderer::Device() const {
   if (FDrawingDevice) return *FDrawingDevice;
-  if (!FOwnDevice || FOwnDeviceMode != FOutputMode) {
-    FOwnDevice = MakeOutputDevice(FOutputMode, *this);
-    FOwnDeviceMode = FOutputMode;
-  }
+  if (!FOwnDevice) FOwnDevice = MakeMeasuringDevice();
   return *FOwnDevice;
 }
 
 void TPDFRenderer::UseDevice(std::unique_ptr<TOutputDevice> device) {
   FOwnDevice = std::move(device);
-  FOwnDeviceMode = FOutputMode;
 }
 
 void TPDFRenderer::UseOptions(const TRenderOptions& options) {
-  FPage = options.Page;
-  FAcroForm = options.AcroForm;
-  FPageBoxCode = options.PageBoxCode;
-  FDPI = options.DPI;
-  FViewRotation = options.ViewRotation;
-  FSettings = options.Settings;
-  FOCGStates = options.OCGStates;
-  FPageOutputLimit = options.PageOutputLimit;
+  FOptions = options;
 }
 
 void TPDFRenderer::RenderPage(TOutputDevice& device, const TRenderOptions& options) {
   UseOptions(options);
   DrawPageWith(device);
-}
-
-void TPDFRenderer::RenderPage() {
-  // The device is made from the target fields as they stand now.
-  const std::unique_ptr<TOutputDevice> device = MakeOutputDevice(FOutputMode, *this);
-  DrawPageWith(*device);
 }
 
 void TPDFRenderer::DrawPageWith(TOutputDevice& device) {
@@ -280,19 +272,19 @@ void TPDFRenderer::DrawPageWith(TOutputDevice& device) {
   } drawing{FDrawingDevice, FDrawingDevice};
   FDrawingDevice = &device;
   // Each page's output starts under its bound.
-  FPageOutputBound.Restart(FPageOutputLimit);
+  FPageOutputBound.Restart(FOptions.PageOutputLimit);
   FBackEndRefused = device.Refuses();
   if (FBackEndRefused) return;
   FUseInheritedState = false;
-  FColorConverter.FixedGammaCMYK = FSettings.FixedGammaCMYK;
-  if (FDPI == 0 || !std::isfinite(FDPI)) FDPI = 1.0;
+  FColorConverter.FixedGammaCMYK = FOptions.Settings.FixedGammaCMYK;
+  if (FOptions.DPI == 0 || !std::isfinite(FOptions.DPI)) FOptions.DPI = 1.0;
   if (FFontCollection) {
     FFontCollection->TextExtraction = device.CapturesText();
-    if (FSettings.GlyphFontsGDIPlus) FFontCollection->SystemGlyphOutlines = true;
+    if (FOptions.Settings.GlyphFontsGDIPlus) FFontCollection->SystemGlyphOutlines = true;
   }
   FErrorText.clear();
   FMaskCache.clear();
-  if (!FPage) return;
+  if (!FOptions.Page) return;
 
   const TDrawnPage drawn = DrawnPage();
   TDevicePage page{drawn.Llx, drawn.Lly, drawn.Urx, drawn.Ury, drawn.Width, drawn.Height, drawn.Rotate, 10, 10};
@@ -309,8 +301,8 @@ void TPDFRenderer::DrawPageWith(TOutputDevice& device) {
     ~TKeptDPI() {
       if (Active) DPI = Kept;
     }
-  } keptDPI{FDPI, FDPI, unit != 1.0};
-  FDPI *= unit;
+  } keptDPI{FOptions.DPI, FOptions.DPI, unit != 1.0};
+  FOptions.DPI *= unit;
   if (userSpace) {
     FPixelWidth = PDFRound(drawn.Urx) + 1;
     FPixelHeight = PDFRound(drawn.Ury) + 1;
@@ -319,7 +311,7 @@ void TPDFRenderer::DrawPageWith(TOutputDevice& device) {
     device.DrawPage(*this, page);
     return;
   }
-  page.PixelWidth = SizePageSide(drawn.Width, FDPI);
-  page.PixelHeight = SizePageSide(drawn.Height, FDPI);
+  page.PixelWidth = SizePageSide(drawn.Width, FOptions.DPI);
+  page.PixelHeight = SizePageSide(drawn.Height, FOptions.DPI);
   device.DrawPage(*this, page);
 }

@@ -12,7 +12,7 @@
 //
 // For callers:
 // - Nothing thrown while an operator runs leaves RenderPage: the run stops and
-//   FErrorText holds "Rendering exception: ..." with the token position.
+//   ErrorText() holds "Rendering exception: ..." with the token position.
 // - Damaged content never crashes: missing operands read as 0 or empty,
 //   unknown operators become operands, unbalanced q/Q are absorbed per run.
 // - Nested runs (forms, pattern cells, Type 3 glyphs) go through
@@ -235,170 +235,94 @@ class TPDFRenderer {
   TPDFRenderer& operator=(const TPDFRenderer&) = delete;
 
   // Draws the page of the options onto the device's target. Results stay in
-  // the target, FErrorText and FBackEndRefused.
+  // the target, ErrorText() and BackEndRefused().
   void RenderPage(TOutputDevice& device, const TRenderOptions& options);
   // Sets the renderer up from the options without drawing (for what is
   // asked of the page before it is drawn: BitmapPageSize, KeepPageContent).
   void UseOptions(const TRenderOptions& options);
+  // The options as RenderPage or UseOptions set them; DPI is the
+  // resolution the page is drawn at (72 on a device that takes user space,
+  // a /UserUnit on top while a page is drawn).
+  TPDFDictionary* Page() const { return FOptions.Page; }
+  double DPI() const { return FOptions.DPI; }
+  const TGDIPlusSettings& Settings() const { return FOptions.Settings; }
 
-  // The device that draws now: the one RenderPage was given, a pattern
-  // cell's, or else the one of FOutputMode.
+  // Results of the last render.
+  // "Rendering exception: ..." (with the token position) when the page's
+  // content broke off, or the limit its output reached; empty otherwise.
+  const std::string& ErrorText() const { return FErrorText; }
+  // The device draws through cairo or the external renderer and its library
+  // was refused or made no drawing target: nothing was drawn.
+  bool BackEndRefused() const { return FBackEndRefused; }
+  // The size in pixels of what the device drew the page onto.
+  int32_t PixelWidth() const { return FPixelWidth; }
+  int32_t PixelHeight() const { return FPixelHeight; }
+  // Whether the last EMF+ recording reached its stream.
+  bool MetafileWritten() const { return FMetafileWritten; }
+  // Device rectangles with transparent content, kept by the first of a
+  // printer's two passes for the second.
+  const TPrinterBBoxArray& PrinterBoxes() const { return FPrinterBoxes; }
+
+  // The device that draws now: the one RenderPage was given, else a pattern
+  // cell's, else one that draws nothing.
   TOutputDevice& Device() const;
-  // Draws with the device given (a pattern cell's) until FOutputMode is
-  // changed.
+  // Draws with the device given (a pattern cell's) outside RenderPage.
   void UseDevice(std::unique_ptr<TOutputDevice> device);
 
-  // The renderer's tests choose an output by number and name its target in
-  // the fields below, then call RenderPage(): the device of FOutputMode is
-  // made from them (MakeOutputDevice).
-  uint8_t FOutputMode = omBitmap;
-  void SetOutputMode(uint8_t mode) { FOutputMode = mode; }
-  void RenderPage();
-  // The renderer's own bitmap: target of mode 0, and of a pattern cell's
-  // renderer (RenderCell).
+  // The bitmap a pattern cell's renderer draws the cell into (RenderCell).
   std::unique_ptr<TBitmap> FTargetBitmap;
-  // Printer mode: the target (not owned) and how a page goes onto the paper:
-  // scaling 0 none, 1 fit the page, 2 shrink only; auto-rotate turns a page
-  // whose orientation differs from the paper's (by -90 degrees with
-  // FPrintRotateReverse) and centres it.
-  TPrintSurface* FTargetPrinter = nullptr;
-  uint8_t FPrintScaling = 0;
-  bool FPrintAutoRotate = false;
-  bool FPrintRotateReverse = false;
-  // The EPS writer of mode 3 (not owned): the page in user space, read after
-  // the render. Without one the page is not written.
-  TEpsPageWriter* FEPSExport = nullptr;
-  // The metafile of modes 1 (WMF) and 2 (EMF), read after the render.
-  std::unique_ptr<TMetafile> FTargetMetafile;
-  // Mode 7 records EMF+ into this stream (not owned). FMetafileWritten says
-  // whether the last EMF+ recording reached its stream.
-  TStream* FEMFPlusStream = nullptr;
-  bool FMetafileWritten = false;
-  void SetMetafileStream(TStream* stream) { FEMFPlusStream = stream; }
-  double FDPI = 72;
-  TPDFDictionary* FPage = nullptr;
-  // The document's /AcroForm (nullptr: none): whether form fields need the
-  // appearances the viewer makes, and their default resources and text.
-  TPDFDictionary* FAcroForm = nullptr;
-  int32_t FPageBoxCode = pbCropBox;
-  TGDIPlusSettings FSettings;
   TPDFLookupObjectEvent FOnResolve;
   TPDFStreamEvent FOnBeforeStreamRead, FOnAfterStreamRead;
-  TPDFFontCollection* FFontCollection = nullptr;  // not owned
-  // Optional-content groups by the text of their reference; content of a
-  // group whose state is 0 is not drawn, a group not listed is on.
-  TOptionalContentStates FOCGStates;
 
-  // Results and state of the render.
-  TPDFStructure* FObjectStore = nullptr;
-  int32_t FPixelWidth = 0, FPixelHeight = 0;
-  // While a page is drawn in bands: the device row of the band's top and the
-  // band surface's rows (0 otherwise). The rows of device space the surface
-  // holds are DeviceTop() to DeviceBottom().
-  int32_t FBandTop = 0, FBandSurfaceRows = 0;
-  // The glyph masks the painters of a page's bands share.
-  std::shared_ptr<TGlyphMaskStore> FBandGlyphMasks;
+  // State of the render.
+  // The rows of device space the surface drawn on holds: the band's while
+  // a page is drawn in bands, else the page's.
   int32_t DeviceTop() const { return FBandSurfaceRows > 0 ? FBandTop : 0; }
   int32_t DeviceBottom() const { return FBandSurfaceRows > 0 ? FBandTop + FBandSurfaceRows : FPixelHeight; }
   TPDFMatrix FMatrix = TPDFMatrix::Identity();
   TPDFMatrix FPageMatrix = TPDFMatrix::Identity();
   std::unique_ptr<TPagePainter> FPainter;
-  TPDFDictionary* FParentResources = nullptr;
-  std::string FErrorText;
-  TPDFGraphicsState FInheritedState;
-  bool FUseInheritedState = false;
-  bool FInAnnotation = false;
-  // The layer painted into now is a knockout group's (and that group blends
-  // with the page below it, its backdrop): a group drawn inside it needs a
-  // layer of its own, or its objects would knock each other out.
-  bool FInKnockoutLayer = false, FKnockoutLayerOnBackdrop = false;
-  TPDFColorSpaceList FColorSpaces;
-  TPDFSimpleColorManager FColorConverter;
-  TPDFRecursionGuard::TState FRunNesting;
-  // The nesting shared by a renderer and the cell renderers it starts.
-  TPDFRecursionGuard::TState* FNesting = &FRunNesting;
-  // The Type 3 glyph whose procedure runs: its font, its name and the text
-  // the interpreter reads (inline images met in that text are kept in the
-  // font, decoded once).
-  struct TType3Glyph {
-    TPDFType3Rasterizer* Font = nullptr;
-    const std::string* Key = nullptr;
-    const char* Text = nullptr;
-  } FType3Glyph;
   // Patterns met on the page, each loaded once (by its dictionary).
   std::vector<std::unique_ptr<TPattern>> FPatterns;
-  // Uncoloured tiling patterns of the external-renderer modes, kept apart.
-  std::unique_ptr<TPattern> FExternalRendererFillPattern, FExternalRendererStrokePattern;
   // The external renderer's tile entries (not owned); nullptr: no tiles.
   TExternalRendererTiles* FExternalRendererTiles = nullptr;
   // The device matrix of the page, or of the form or pattern cell being run:
   // pattern space is measured from it.
   TPDFMatrix FPatternBaseMatrix = TPDFMatrix::Identity();
-  // Device rectangles with transparent content (printing, mode 14).
-  TPrinterBBoxArray FPrinterBoxes;
-
-  // The collector of output mode 5 (not owned): without one the text is
-  // measured and dropped.
-  TTextCaptureSink* FTextSink = nullptr;
-
-  // The HTML5 canvas page of mode 9 is written to this stream (not owned).
-  TStream* FHTMLStream = nullptr;
-  void SetHTMLStream(TStream* stream) { FHTMLStream = stream; }
-  // Modes 10 and 11: the cairo library loaded from an absolute path; mode 10
-  // draws on the device context's bitmap (not owned), 11 on FTargetBitmap.
-  // With paintWhite the page starts white. The two integers are kept unused.
-  void SetCairoTarget(const std::u16string& library, TDeviceContext* dc, bool paintWhite,
-                      int32_t unused1 = 0, int32_t unused2 = 0) {
-    FCairoLibrary = library;
-    FCairoDC = dc;
-    FCairoFlag = paintWhite;
-  }
-  // Mode 8: the page drawn onto the caller's device context (not owned; a
-  // bitmap's or a vector surface's) with its top-left corner at the offsets,
-  // on white first with FTargetWhiten, else over what the context holds.
-  // FClipRects (the context's pixels) cut it further where not empty. The
-  // context's own clip is as it was when the render ends.
-  TDeviceContext* FTargetDC = nullptr;
-  bool FTargetWhiten = false;
-  int32_t FTargetX = 0, FTargetY = 0;
-  TPrinterBBoxArray FClipRects;
-  // Set by a render of modes 10 to 15 whose library was refused or made no
-  // drawing target: nothing was drawn.
-  bool FBackEndRefused = false;
-  std::u16string FCairoLibrary;
-  TDeviceContext* FCairoDC = nullptr;
-  bool FCairoFlag = false;
-  // Mode 16: the surface (not owned), in the device's pixels at FDPI; the
-  // caller sets its device scale and offset to place them.
-  cairo_surface_t* FVectorSurface = nullptr;
-  // A turn of the page (degrees clockwise, a multiple of 90) on top of its
-  // own /Rotate, as a view turns it.
-  int32_t FViewRotation = 0;
-  // Modes 12, 13 and 15: the external renderer library loaded from an
-  // absolute path; mode 12 draws onto the caller's target (not owned), 13
-  // onto FTargetBitmap, 15 into FExternalRendererBuffer (not owned) of FExternalRendererWidth x
-  // FExternalRendererHeight pixels at FExternalRendererBitsPerPixel. The offsets move the page on
-  // the target.
-  void SetExternalRendererTarget(const std::u16string& library, TExternalRendererTarget* dc, bool flag, int32_t x, int32_t y) {
-    FExternalRendererLibrary = library;
-    FExternalRendererDC = dc;
-    FExternalRendererFlag = flag;
-    FExternalRendererOffsetX = x;
-    FExternalRendererOffsetY = y;
-  }
-  std::u16string FExternalRendererLibrary;
-  TExternalRendererTarget* FExternalRendererDC = nullptr;
-  bool FExternalRendererFlag = false;
-  int32_t FExternalRendererOffsetX = 0, FExternalRendererOffsetY = 0;
-  uint8_t* FExternalRendererBuffer = nullptr;
-  int32_t FExternalRendererWidth = 0, FExternalRendererHeight = 0, FExternalRendererBitsPerPixel = 32;
 
   // For the output devices that draw the page (render/OutputDevice.h).
+  void SetPixelSize(int32_t width, int32_t height) {
+    FPixelWidth = width;
+    FPixelHeight = height;
+  }
+  void SetBackEndRefused(bool refused) { FBackEndRefused = refused; }
+  void SetMetafileWritten(bool written) { FMetafileWritten = written; }
+  // A device that takes the page in user space draws it at 72 dots per inch.
+  void DrawInPoints() { FOptions.DPI = 72; }
+  // A printed page: pictures and shadings at plain quality, and no boxes
+  // kept from the page before.
+  void StartPrintedPage() {
+    FOptions.Settings.PlainQuality = true;
+    FPrinterBoxes.clear();
+  }
+  // A page drawn in bands: BeginBands makes the glyph masks the painters of
+  // its bands share, SetBand names the device row of a band's top and the
+  // band surface's rows, EndBands goes back to the page drawn whole.
+  void BeginBands();
+  void SetBand(int32_t top, int32_t rows) {
+    FBandTop = top;
+    FBandSurfaceRows = rows;
+  }
+  void EndBands();
   // A new painter for the page, started on the device's target.
   void StartPainter(double pageHeight, const TPainterStart& start = {});
+  // Runs the page's content from the current matrix, which becomes the
+  // page's device matrix, on the painter, or on canvas when one is given
+  // (a canvas in front of the painter).
+  void RunPageFromMatrix(TPDFGenericCanvas* canvas = nullptr);
   // How a page is painted on a canvas: through GDI+ (its painters sharing
   // FBandGlyphMasks) or GDI as the settings say. With a stream, EMF+ of
-  // FPixelWidth x FPixelHeight is recorded into it instead.
+  // the pixel size is recorded into it instead.
   TPainterStart CanvasStart(TCanvas& canvas, TStream* emfPlus = nullptr) const;
   // Prepends the page's rotation (width and height after its swap) and the
   // box's corner to FMatrix.
@@ -413,22 +337,12 @@ class TPDFRenderer {
   void ForgetSoftMasks() { FMaskCache.clear(); }
   // Frees the patterns loaded for the page.
   void ClearPatterns();
-  // What an HTML, EPS, EMF or WMF page may take; a page past it is written
-  // up to there, and its error text names the limit.
-  size_t FPageOutputLimit = PDFLimits::kMaxPageOutputBytes;
-  // The size in pixels of the bitmap that RenderPage draws FPage into at
-  // FDPI; 0 by 0 without a page.
+  // The size in pixels of the bitmap that RenderPage draws the page into at
+  // its resolution; 0 by 0 without a page.
   void BitmapPageSize(int32_t& width, int32_t& height);
-  TImageSink* FImageList = nullptr;  // not owned; receives the images in mode 6
   // The sinks of the device that draws now.
   TTextCaptureSink* TextSink() const { return Device().TextSink(); }
   TImageSink* ImageSink() const { return Device().ImageSink(); }
-  std::vector<TPDFImageCacheEntry> FImageCache;
-  uint64_t FImageCacheBytes = 0;
-  // The last ICC profile read (compressed) and its object number, handed to
-  // every image decoder.
-  std::string FICCCache;
-  int32_t FICCCacheObjectNumber = 0;
 
   // Frees the colour spaces, patterns and decoded images made while
   // rendering (between pages).
@@ -438,7 +352,7 @@ class TPDFRenderer {
   // blocks kept for reuse. For callers done with a page before they write
   // it out.
   void ReleasePageCaches();
-  // Decodes the content of FPage and of the forms its resources name, and
+  // Decodes the content of the page and of the forms its resources name, and
   // keeps what it decoded for the drawing of the page (each band of it, or
   // the page drawn whole), and from then on every content stream the page's
   // drawing decodes, while the kept bytes stay within `limit`. False when
@@ -453,11 +367,11 @@ class TPDFRenderer {
   // The pattern (or a bare shading) named by the operand (with its "/") in
   // the run's resources, loaded once per page; nullptr when there is none.
   TPattern* FindPattern(const std::string& name);
-  // The external renderer's tile of a tiling pattern (modes 12, 13, 15).
+  // The external renderer's tile of a tiling pattern.
   void RenderPatternTile(TPattern& pattern, const std::string& name);
   // Draws the content covering x0, y0, width, height of pattern space into
   // a 32-bit bitmap with alpha (0 where nothing is drawn), top row first;
-  // scale is FDPI over the cell's resolution. With a pattern, its BBox
+  // scale is the resolution over the cell's resolution. With a pattern, its BBox
   // clips the content, copies one step apart fill the cell where the box is
   // wider than a step, and an uncoloured pattern draws in its colour. False
   // (out empty) when no cell can be made.
@@ -482,7 +396,7 @@ class TPDFRenderer {
   void DrawCellCopies(TPDFObject* object, TPDFIndRef* reference, const TPDFMatrix& base, double x0, double y0,
                       double width, double height, const TPattern* pattern);
 
-  // Printer boxes (mode 14).
+  // Printer boxes (a page printed in two passes).
   // Sorts, rounds outward and cuts the rectangle to the page; false when
   // nothing remains.
   bool NormalisePrinterBox(double& x1, double& y1, double& x2, double& y2) const;
@@ -505,18 +419,18 @@ class TPDFRenderer {
   // The entry, looked up through the "Parent" chain (bounded); nullptr when
   // absent.
   TPDFObject* GetInheritedEntry(TPDFDictionary* dict, std::string_view key);
-  // The named box of FPage with the fall-backs of a page (CropBox to MediaBox,
+  // The named box of the page with the fall-backs of a page (CropBox to MediaBox,
   // other boxes to CropBox then MediaBox), corners put in order. False (the
   // outputs unchanged) when missing or not an array of numbers.
   bool GetPageBox(std::string_view name, double& llx, double& lly, double& urx, double& ury);
-  // FPage as it is drawn with FPageBoxCode, turned by FViewRotation.
+  // The page as it is drawn with its box code, turned by the view's turn.
   TDrawnPage DrawnPage();
   TPDFObject* Resolve(TPDFObject* obj);
 
   // Point through FMatrix.
   TPDFPoint TransformPoint(double x, double y) const;
 
-  // Optional content. A group is on unless FOCGStates holds its reference's
+  // Optional content. A group is on unless the options' OCGStates hold its reference's
   // text with state 0.
   bool IsOCGOn(const std::string& referenceText) const;
   // A membership dictionary: its groups (OCGs, one reference or an array of
@@ -534,6 +448,57 @@ class TPDFRenderer {
   virtual bool GetTextFont(TPDFTextFont& font);
 
  private:
+  // The options, set by UseOptions; the resolution (DPI) as the page is
+  // drawn.
+  TRenderOptions FOptions;
+
+  // Render state of the interpreter's own.
+  TPDFFontCollection* FFontCollection = nullptr;  // not owned
+  TPDFStructure* FObjectStore = nullptr;
+  TPDFDictionary* FParentResources = nullptr;
+  TPDFGraphicsState FInheritedState;
+  bool FUseInheritedState = false;
+  bool FInAnnotation = false;
+  // The layer painted into now is a knockout group's (and that group blends
+  // with the page below it, its backdrop): a group drawn inside it needs a
+  // layer of its own, or its objects would knock each other out.
+  bool FInKnockoutLayer = false, FKnockoutLayerOnBackdrop = false;
+  TPDFColorSpaceList FColorSpaces;
+  TPDFSimpleColorManager FColorConverter;
+  TPDFRecursionGuard::TState FRunNesting;
+  // The nesting shared by a renderer and the cell renderers it starts.
+  TPDFRecursionGuard::TState* FNesting = &FRunNesting;
+  // The Type 3 glyph whose procedure runs: its font, its name and the text
+  // the interpreter reads (inline images met in that text are kept in the
+  // font, decoded once).
+  struct TType3Glyph {
+    TPDFType3Rasterizer* Font = nullptr;
+    const std::string* Key = nullptr;
+    const char* Text = nullptr;
+  } FType3Glyph;
+  // Uncoloured tiling patterns drawn by the external renderer, kept apart.
+  std::unique_ptr<TPattern> FExternalRendererFillPattern, FExternalRendererStrokePattern;
+  // The last ICC profile read (compressed) and its object number, handed to
+  // every image decoder.
+  std::string FICCCache;
+  int32_t FICCCacheObjectNumber = 0;
+  // Decoded pictures kept for the rest of the render (see TrimImageCache).
+  std::vector<TPDFImageCacheEntry> FImageCache;
+  uint64_t FImageCacheBytes = 0;
+
+  // While a page is drawn in bands: the device row of the band's top and the
+  // band surface's rows (0 otherwise), and the glyph masks the painters of
+  // its bands share.
+  int32_t FBandTop = 0, FBandSurfaceRows = 0;
+  std::shared_ptr<TGlyphMaskStore> FBandGlyphMasks;
+
+  // The results (see their accessors).
+  std::string FErrorText;
+  bool FBackEndRefused = false;
+  int32_t FPixelWidth = 0, FPixelHeight = 0;
+  bool FMetafileWritten = false;
+  TPrinterBBoxArray FPrinterBoxes;
+
   struct TRun;
   friend struct TRun;
   struct TNestedRunLeave;
@@ -547,7 +512,7 @@ class TPDFRenderer {
   void CollectArray(TRun& run);
   void SendProgress(TRun& run);
   void ShowText(TRun& run);
-  // Output mode 5: the shown strings measured as ShowText places them and
+  // Text capture: the shown strings measured as ShowText places them and
   // handed to FTextSink as runs of text.
   void CaptureText(TRun& run);
   void GetCaptureColor(TRun& run, TPDFTextColor& color) const;
@@ -639,7 +604,7 @@ class TPDFRenderer {
   std::unordered_map<const TPDFObject*, std::string> FKeptContent;
   size_t FKeptContentBytes = 0, FKeptContentLimit = 0;
   // The page's annotations: pass 1 the Highlight annotations before the
-  // content (every annotation, after it, in the external-renderer modes),
+  // content (every annotation, after it, on the external renderer),
   // pass 0 the others after it. Filtered by the settings and the flags.
   void DrawAnnotations(TRun& run, int pass);
   // One annotation: its normal appearance fitted into Rect and clipped to
@@ -695,7 +660,7 @@ class TPDFRenderer {
   // the interpreter stays in user space; FMatrix is then left as it is.
   bool PainterTakesMatrix(const TPDFMatrix& m);
   void SelectStateFont(TRun& run);
-  // Mode 14's first pass: whether a paint with this state goes straight to
+  // The first of a printer's two passes: whether a paint with this state goes straight to
   // the printer (opaque, plain colours, no blend mode or soft mask).
   static bool PrintsDirectly(const TPDFGraphicsState& g, bool fill, bool stroke);
   // The painter's matrix while it paints with a pattern.
@@ -740,7 +705,6 @@ class TPDFRenderer {
   void DrawPageWith(TOutputDevice& device);
   TOutputDevice* FDrawingDevice = nullptr;  // while RenderPage draws
   mutable std::unique_ptr<TOutputDevice> FOwnDevice;
-  mutable uint8_t FOwnDeviceMode = 0;
 
   TRun* FRun = nullptr;  // the innermost run
   int FRunDepth = 0;

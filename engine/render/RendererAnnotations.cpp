@@ -362,8 +362,8 @@ void TPDFRenderer::DrawAnnotations(TRun& run, int pass) {
     const bool highlight = NameOf(Resolve(annot->GetValue("Subtype"))) == "Highlight" &&
                            !(multiplies && !PDFObjectAs<TPDFDictionary>(Resolve(annot->GetValue("AP"))));
     const bool field = annot->GetValue("FT") != nullptr;
-    if (field && !FSettings.DrawFormFields) continue;
-    if (!field && (!FSettings.DrawAnnotations || FSettings.FormFieldsOnly)) continue;
+    if (field && !FOptions.Settings.DrawFormFields) continue;
+    if (!field && (!FOptions.Settings.DrawAnnotations || FOptions.Settings.FormFieldsOnly)) continue;
     if (!inOrder && (pass == 1) != highlight) continue;
     const bool shown = (flags & kFlagHidden) == 0 &&
                        (printing ? (flags & kFlagPrint) != 0 : (flags & kFlagNoView) == 0);

@@ -267,7 +267,7 @@ bool TPDFRenderer::DrawFieldAppearance(TRun& run, TPDFDictionary* widget, double
   const std::string_view type = NameText(GetInheritedEntry(widget, "FT"));
   if (type != "Tx" && type != "Ch" && type != "Btn") return false;
   const TPDFBoolean* need =
-      FAcroForm ? PDFObjectAs<TPDFBoolean>(Resolve(FAcroForm->GetValue("NeedAppearances"))) : nullptr;
+      FOptions.AcroForm ? PDFObjectAs<TPDFBoolean>(Resolve(FOptions.AcroForm->GetValue("NeedAppearances"))) : nullptr;
   const bool viewerMakes = need && need->GetValue();
   const int64_t flags = int64_t(std::clamp(NumberOr(GetInheritedEntry(widget, "Ff"), 0), 0.0, 4294967295.0));
   TPDFDictionary* ap = PDFObjectAs<TPDFDictionary>(Resolve(widget->GetValue("AP")));
@@ -354,11 +354,11 @@ bool TPDFRenderer::DrawFieldAppearance(TRun& run, TPDFDictionary* widget, double
 
   // The text: its font and colour from /DA (the field's, else the form's).
   TPDFObject* daEntry = GetInheritedEntry(widget, "DA");
-  if (!daEntry && FAcroForm) daEntry = Resolve(FAcroForm->GetValue("DA"));
+  if (!daEntry && FOptions.AcroForm) daEntry = Resolve(FOptions.AcroForm->GetValue("DA"));
   const TPDFString* daString = PDFObjectAs<TPDFString>(daEntry);
   const TDefaultAppearance da = ReadDefaultAppearance(daString ? daString->GetValue() : std::string_view());
   TPDFDictionary* resources = PDFObjectAs<TPDFDictionary>(GetInheritedEntry(widget, "DR"));
-  if (!resources && FAcroForm) resources = PDFObjectAs<TPDFDictionary>(Resolve(FAcroForm->GetValue("DR")));
+  if (!resources && FOptions.AcroForm) resources = PDFObjectAs<TPDFDictionary>(Resolve(FOptions.AcroForm->GetValue("DR")));
 
   // The font's codes and widths as the font collection reads it.
   TFieldFont font;
@@ -421,7 +421,7 @@ bool TPDFRenderer::DrawFieldAppearance(TRun& run, TPDFDictionary* widget, double
     endText();
   };
   int64_t quadding = int64_t(NumberOr(GetInheritedEntry(widget, "Q"), -1));
-  if (quadding < 0 && FAcroForm) quadding = int64_t(NumberOr(Resolve(FAcroForm->GetValue("Q")), 0));
+  if (quadding < 0 && FOptions.AcroForm) quadding = int64_t(NumberOr(Resolve(FOptions.AcroForm->GetValue("Q")), 0));
 
   if (type == "Btn") {
     if (checked) {

@@ -118,7 +118,7 @@ void TPDFRenderer::DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* ref
 bool TPDFRenderer::KeepsPicturesAsJPEG() const {
   // One-pass printing only: the first of two passes draws them as pixels.
   return FPainter && FPainter->GetPrinterPassThrough() && !FPainter->DefersTransparency() &&
-         FSettings.PrinterImageLevel < 1;
+         FOptions.Settings.PrinterImageLevel < 1;
 }
 
 bool TPDFRenderer::DecodesPicturesSmaller() const {
@@ -135,8 +135,8 @@ bool TPDFRenderer::TakesPlainPictures() const {
 
 void TPDFRenderer::PrepareImageDecoder(TRun& run, TPDFImageDecoder& decoder) {
   const TPDFPoint p1 = TransformPoint(0, 1), p2 = TransformPoint(1, 1), p4 = TransformPoint(0, 0);
-  decoder.HorizontalSizeHint = std::fabs(p1.x - p2.x) / FDPI;
-  decoder.VerticalSizeHint = std::fabs(p1.y - p4.y) / FDPI;
+  decoder.HorizontalSizeHint = std::fabs(p1.x - p2.x) / FOptions.DPI;
+  decoder.VerticalSizeHint = std::fabs(p1.y - p4.y) / FOptions.DPI;
   if (Device().ListsImages()) {
     decoder.OutputPath = 1;
     decoder.KeepOnlyViewable = true;
@@ -149,7 +149,7 @@ void TPDFRenderer::PrepareImageDecoder(TRun& run, TPDFImageDecoder& decoder) {
   decoder.OnBeforeLoad = FOnBeforeStreamRead;
   decoder.OnAfterLoad = FOnAfterStreamRead;
   decoder.FillColor = run.GState.FillRGB;
-  decoder.IgnoreICCProfiles = FSettings.IgnoreICCProfiles;
+  decoder.IgnoreICCProfiles = FOptions.Settings.IgnoreICCProfiles;
   decoder.ICCCache = FICCCache;
   decoder.ICCCacheObjectNumber = FICCCacheObjectNumber;
 }

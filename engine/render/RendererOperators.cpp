@@ -222,7 +222,7 @@ struct TPDFRenderer::TOperators {
     if (r.FPainter) r.FPainter->LineWidthOperator(gs.LineWidth);
     // Width 0 is the thinnest line: one device pixel where the interpreter
     // draws in pixels.
-    if (gs.LineWidth == 0 && !r.DrawsInUserSpace()) gs.LineWidth = 72.0 / r.FDPI;
+    if (gs.LineWidth == 0 && !r.DrawsInUserSpace()) gs.LineWidth = 72.0 / r.FOptions.DPI;
     if (!std::isfinite(gs.LineWidth)) gs.LineWidth = 1.0;
   }
   static void LineCap(R& r, Run& run, std::string_view) {

@@ -382,7 +382,7 @@ bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference
                                      double height, double& scale, const TPattern* pattern) {
   out.reset();
   scale = 1.0;
-  const double dpi = FDPI == 0 || !std::isfinite(FDPI) ? 1.0 : FDPI;
+  const double dpi = FOptions.DPI == 0 || !std::isfinite(FOptions.DPI) ? 1.0 : FOptions.DPI;
   if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height) ||
       !std::isfinite(x0) || !std::isfinite(y0))
     return false;
@@ -482,13 +482,13 @@ bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference
 }
 
 void TPDFRenderer::SetUpCellRenderer(TPDFRenderer& child, std::unique_ptr<TOutputDevice> device, double dpi) {
-  child.FSettings = FSettings;
+  child.FOptions.Settings = FOptions.Settings;
   child.FOnResolve = FOnResolve;
   child.FOnBeforeStreamRead = FOnBeforeStreamRead;
   child.FOnAfterStreamRead = FOnAfterStreamRead;
   child.UseDevice(std::move(device));
-  child.FPage = FPage;
-  child.FDPI = dpi;
+  child.FOptions.Page = FOptions.Page;
+  child.FOptions.DPI = dpi;
   child.FNesting = FNesting;
   // The cell's pictures share the page's last ICC profile, both ways.
   child.FICCCache = FICCCache;
@@ -562,9 +562,9 @@ void TPDFRenderer::RenderCell(TPDFObject* object, TPDFIndRef* reference, double 
                               double width, double height, const TPattern* pattern) {
   FUseInheritedState = false;
   if (FFontCollection) FFontCollection->TextExtraction = Device().CapturesText();
-  if (FDPI == 0 || !std::isfinite(FDPI)) FDPI = 1.0;
+  if (FOptions.DPI == 0 || !std::isfinite(FOptions.DPI)) FOptions.DPI = 1.0;
   FMatrix = TPDFMatrix::Identity();
-  const int32_t w = SizePageSide(width, FDPI), h = SizePageSide(height, FDPI);
+  const int32_t w = SizePageSide(width, FOptions.DPI), h = SizePageSide(height, FOptions.DPI);
   FPixelWidth = w;
   FPixelHeight = h;
   // At 32 bits the drawing library works on the cell's own memory: a 24-bit

@@ -187,7 +187,7 @@ void TPDFRenderer::ReadContent(TRun& run) {
 bool TPDFRenderer::KeepPageContent(size_t limit) {
   FKeptContent.clear();
   FKeptContentBytes = FKeptContentLimit = 0;
-  if (!FPage || limit == 0) return false;
+  if (!FOptions.Page || limit == 0) return false;
   // Each is read as the page's drawing would read it, as an outermost run;
   // a stream read whole is kept when it fits what is left of the limit.
   auto keep = [&](TPDFObject* object, TPDFIndRef* reference) {
@@ -205,10 +205,10 @@ bool TPDFRenderer::KeepPageContent(size_t limit) {
   // is then drawn whole, from it, and not decoded twice. Nothing else is
   // kept after that.
   FKeptContentLimit = SIZE_MAX;
-  const bool pageRead = keep(FPage, nullptr);
+  const bool pageRead = keep(FOptions.Page, nullptr);
   FKeptContentLimit = FKeptContentBytes > limit ? FKeptContentBytes : limit;
   if (!pageRead || FKeptContentBytes > limit) return false;
-  const auto* resources = PDFObjectAs<TPDFDictionary>(Resolve(GetInheritedEntry(FPage, "Resources")));
+  const auto* resources = PDFObjectAs<TPDFDictionary>(Resolve(GetInheritedEntry(FOptions.Page, "Resources")));
   const auto* objects =
       resources ? PDFObjectAs<TPDFDictionary>(Resolve(resources->GetValue("XObject"))) : nullptr;
   for (int32_t i = 0; objects && i < objects->GetCount(); ++i) {
@@ -339,11 +339,11 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   // Normal and Multiply over the paper give what they give over clear.
   bool pageGroup = false;
   if (page && FPainter && !inOrder && !FPainter->DrawsTransparencyGroups() && run.Resources &&
-      (!FSettings.FormFieldsOnly || FInAnnotation)) {
+      (!FOptions.Settings.FormFieldsOnly || FInAnnotation)) {
     int budget = 200;
     pageGroup = ResourcesMayBlend(run.Resources, 0, budget, false) && FPainter->BeginGroup(false);
   }
-  if (!FSettings.FormFieldsOnly || FInAnnotation) RunLoop(run);
+  if (!FOptions.Settings.FormFieldsOnly || FInAnnotation) RunLoop(run);
   if (pageGroup) {
     if (run.PathBegun) {
       FPainter->DropOpenPath();
@@ -401,8 +401,8 @@ void TPDFRenderer::SendProgress(TRun& run) {
   else percent = int(pos * 100 / length);
   if (percent <= run.LastPercent) return;
   run.LastPercent = percent;
-  if (SendsProgress(FSettings))
-    SendMessage(FSettings.ProgressWindow, FSettings.ProgressMessage, FSettings.ProgressWParam,
+  if (SendsProgress(FOptions.Settings))
+    SendMessage(FOptions.Settings.ProgressWindow, FOptions.Settings.ProgressMessage, FOptions.Settings.ProgressWParam,
                 2000 + percent);
 }
 

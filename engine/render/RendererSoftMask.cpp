@@ -152,7 +152,7 @@ std::shared_ptr<const TPDFMaskImage> TPDFRenderer::DrawSoftMask(TRun& run, TSoft
       canvas.FillRect(TRect{0, 0, w, h});
       auto painter = std::make_unique<TPagePainter>();
       painter->SetPageHeight(FPainter->GetPageHeight());
-      painter->Start(TGdiPlusStart{canvas, FSettings});
+      painter->Start(TGdiPlusStart{canvas, FOptions.Settings});
       if (painter->GetBackendMode() != kPainterGDIPlus) return false;
       std::swap(FPainter, painter);
       const TPDFMatrix saved = FMatrix;

@@ -637,7 +637,7 @@ double TPDFRenderer::PrepareRasterizer(TRun& run, const TPDFTextFont& font) {
   // Glyph runs are filled as the glyphs come, so the fill state goes to the
   // painter first. Printing's two passes sort glyphs by their paths and keep
   // the outlines.
-  if (FSettings.GlyphFontsGDIPlus && FPainter && FPainter->GetBackendMode() == kPainterGDIPlus &&
+  if (FOptions.Settings.GlyphFontsGDIPlus && FPainter && FPainter->GetBackendMode() == kPainterGDIPlus &&
       !FPainter->DefersTransparency()) {
     font.Rasterizer->AttachCanvas(run.Canvas);
     if (gs.TextRenderMode == 0 && !gs.FillPattern) ApplyFillState(run, 1);
@@ -648,7 +648,7 @@ double TPDFRenderer::PrepareRasterizer(TRun& run, const TPDFTextFont& font) {
 
 bool TPDFRenderer::UsesGlyphMasks(const TRun& run, const TPDFTextFont& font, const TPDFMatrix& M) const {
   return !font.Type3 && font.Rasterizer && FPainter && run.Canvas == FPainter.get() &&
-         !FSettings.GlyphFontsGDIPlus && !run.GState.FillPattern && FPainter->HasGlyphMasks() && std::isfinite(M.a) &&
+         !FOptions.Settings.GlyphFontsGDIPlus && !run.GState.FillPattern && FPainter->HasGlyphMasks() && std::isfinite(M.a) &&
          std::isfinite(M.b) && std::isfinite(M.c) && std::isfinite(M.d);
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Text capture (output mode 5): the strings of Tj, TJ, ' and " are measured
+// Text capture: the strings of Tj, TJ, ' and " are measured
 // exactly as text showing places their glyphs, turned into Unicode text and
 // cut into runs (words, or single characters under wide character spacing)
 // that go to the text funnel with their positions, box, size and colour.

@@ -40,7 +40,7 @@ std::string_view NameValue(const TPDFObject* obj) {
 // Optional content
 
 bool TPDFRenderer::IsOCGOn(const std::string& referenceText) const {
-  for (const TOptionalContentState& entry : FOCGStates)
+  for (const TOptionalContentState& entry : FOptions.OCGStates)
     if (entry.State == 0 && entry.Text == referenceText) return false;
   return true;
 }

@@ -431,12 +431,11 @@ TEST(ImageMasks, WideMasksDrawnSmallTakeTheMemoryOfWhatThePageShows) {
           TBitmap bitmap(200, 50);
           TDeviceContext dc(bitmap);
           TPDFRenderer r;
-          r.FPage = doc.PageTree->GetPageDictionary(1);
-          r.FOutputMode = omDeviceContext;
-          r.FTargetDC = &dc;
-          r.FTargetWhiten = true;
-          r.RenderPage();
-          if (!r.FErrorText.empty()) _exit(1);
+          TRenderOptions options;
+          options.Page = doc.PageTree->GetPageDictionary(1);
+          TDeviceContextDevice device(&dc, 0, 0, true);
+          r.RenderPage(device, options);
+          if (!r.ErrorText().empty()) _exit(1);
           return;
         }
         TOrvantaPDFLibrary1111 api;

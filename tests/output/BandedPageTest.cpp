@@ -144,7 +144,7 @@ TEST(BandedPage, BandsPutTogetherAreThePageDrawnWhole) {
         const std::string what = std::string(ramp ? "with" : "without") + " the axial brush, " +
                                  std::to_string(rows) + (bottomUp ? " rows, bottom up" : " rows, top down");
         EXPECT_TRUE(device.BandsDrawn()) << what;
-        EXPECT_EQ(renderer.FErrorText, "") << what;
+        EXPECT_EQ(renderer.ErrorText(), "") << what;
         const size_t bands = size_t((300 + rows - 1) / rows);
         ASSERT_EQ(tops.size(), bands) << what;
         EXPECT_EQ(tops.front(), bottomUp ? int(bands - 1) * rows : 0) << what;
@@ -245,7 +245,7 @@ TEST(BandedPage, ContentIsDecodedOnceForAllBands) {
     device.DrawInBands(c.bandRows, false, [](const TBitmap&, int32_t, int32_t) { return true; });
     renderer.RenderPage(device, options);
     EXPECT_EQ(device.BandsDrawn(), c.bandRows > 0) << c.name;
-    EXPECT_EQ(renderer.FErrorText, "") << c.name;
+    EXPECT_EQ(renderer.ErrorText(), "") << c.name;
     EXPECT_EQ(reads[content], c.reads) << c.name;
     if (c.bandRows > 0) {
       EXPECT_EQ(reads[form], c.reads) << c.name;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,27 +52,41 @@ std::string PagePDF(const std::string& content, const std::string& box = "0 0 20
   return AssembleTestPDF(objs);
 }
 
-// Page 1 in the output mode; the bitmap of mode 0 or 11 comes back.
 struct TRendered {
   bool Loaded = false;
   TRGBImage Image;
 };
 
-TRendered Render(const std::string& pdf, uint8_t mode, const std::string& library, double dpi = 72,
-                 bool paintWhite = true) {
+// Page 1 at dpi onto a bitmap with the device that device makes of it.
+TRendered RenderOnBitmap(const std::string& pdf, double dpi,
+                         const std::function<std::unique_ptr<TOutputDevice>(TBitmap&)>& device) {
   TRendered out;
   TPDFDocument doc;
   TMemoryStream in(pdf);
   if (doc.LoadFromStream(in, u"") != 0) return out;
   TPDFRenderer r;
-  r.FPage = doc.PageTree->GetPageDictionary(1);
-  r.FDPI = dpi;
-  r.FOutputMode = mode;
-  r.SetCairoTarget(UTF8ToWide(library), nullptr, paintWhite);
-  r.RenderPage();
+  TRenderOptions options;
+  options.Page = doc.PageTree->GetPageDictionary(1);
+  options.DPI = dpi;
+  TBitmap bitmap;
+  r.RenderPage(*device(bitmap), options);
   out.Loaded = true;
-  out.Image = RGBImageFromBitmap(*r.FTargetBitmap);
+  out.Image = RGBImageFromBitmap(bitmap);
   return out;
+}
+
+// Page 1 through cairo loaded from library.
+TRendered Render(const std::string& pdf, const std::string& library, double dpi = 72, bool paintWhite = true) {
+  return RenderOnBitmap(pdf, dpi, [&](TBitmap& bitmap) -> std::unique_ptr<TOutputDevice> {
+    return std::make_unique<TCairoBitmapDevice>(bitmap, UTF8ToWide(library), paintWhite);
+  });
+}
+
+// Page 1 through the painter's own back end.
+TRendered RenderBitmap(const std::string& pdf) {
+  return RenderOnBitmap(pdf, 72, [](TBitmap& bitmap) -> std::unique_ptr<TOutputDevice> {
+    return std::make_unique<TBitmapDevice>(bitmap);
+  });
 }
 
 uint32_t PixelAt(const TRGBImage& image, int x, int y) {
@@ -81,8 +96,8 @@ uint32_t PixelAt(const TRGBImage& image, int x, int y) {
 
 // Page 1 through cairo agrees with the bitmap path and with pdftoppm.
 void ExpectAsTheBitmapPathAndPdftoppm(const std::string& pdf, const std::string& cairo, const std::string& what) {
-  const TRendered ours = Render(pdf, omCairoBitmap, cairo);
-  const TRendered bitmap = Render(pdf, omBitmap, "");
+  const TRendered ours = Render(pdf, cairo);
+  const TRendered bitmap = RenderBitmap(pdf);
   TRGBImage peer;
   ASSERT_TRUE(ours.Loaded) << what;
   ASSERT_TRUE(RenderPDFBytesWithPdftoppm(pdf, 72, peer)) << what;
@@ -117,9 +132,9 @@ TEST_F(CairoBackEnd, LibrariesThatAreRefused) {
     TCairoDLL dll;
     EXPECT_EQ(dll.LoadLibrary(c.path), c.loads) << c.path;
     EXPECT_EQ(dll.cairo_fill != nullptr, c.loads) << c.path;
-    // A refused library leaves mode 11's bitmap untouched: the size is
+    // A refused library leaves the bitmap untouched: the size is
     // set and the page whitened before the back end starts, nothing more.
-    const TRendered r = Render(PagePDF("1 0 0 rg 0 0 200 150 re f"), omCairoBitmap, c.path);
+    const TRendered r = Render(PagePDF("1 0 0 rg 0 0 200 150 re f"), c.path);
     ASSERT_TRUE(r.Loaded);
     EXPECT_EQ(PixelAt(r.Image, 100, 75), c.loads ? 0xFF0000u : 0xFFFFFFu) << c.path;
   }
@@ -148,7 +163,7 @@ TEST_F(CairoBackEnd, PagesMatchPdftoppm) {
   for (const char* content : pages) {
     const std::string pdf = PagePDF(content, "0 0 200 150", resources);
     for (int dpi : {72, 150}) {
-      const TRendered ours = Render(pdf, omCairoBitmap, Cairo, dpi);
+      const TRendered ours = Render(pdf, Cairo, dpi);
       TRGBImage peer;
       ASSERT_TRUE(ours.Loaded);
       ASSERT_TRUE(RenderPDFBytesWithPdftoppm(pdf, dpi, peer));
@@ -162,7 +177,7 @@ TEST_F(CairoBackEnd, MultiplyDarkensAndStrokesDoNotKeepIt) {
   const TRendered r = Render(PagePDF("1 1 0 rg 0 0 100 150 re f /M gs 0 1 1 rg 50 0 100 150 re f "
                                      "/N gs 0 0 1 RG 20 w 0 20 m 200 20 l S",
                                      "0 0 200 150", resources),
-                             omCairoBitmap, Cairo);
+                             Cairo);
   EXPECT_EQ(PixelAt(r.Image, 25, 75), 0xFFFF00u);
   EXPECT_EQ(PixelAt(r.Image, 75, 75), 0x00FF00u);  // yellow times cyan
   EXPECT_EQ(PixelAt(r.Image, 125, 75), 0x00FFFFu);
@@ -179,10 +194,10 @@ TEST_F(CairoBackEnd, PaintWhiteOrKeepTheContextsPixels) {
     {
       TDeviceContext dc(bitmap);
       TPDFRenderer r;
-      r.FPage = doc.PageTree->GetPageDictionary(1);
-      r.FOutputMode = omCairoDC;
-      r.SetCairoTarget(UTF8ToWide(Cairo), &dc, white);
-      r.RenderPage();
+      TRenderOptions options;
+      options.Page = doc.PageTree->GetPageDictionary(1);
+      TCairoDeviceContextDevice device(&dc, UTF8ToWide(Cairo), white);
+      r.RenderPage(device, options);
     }
     EXPECT_EQ(bitmap.GetPixel(25, 125), 0xFF0000u) << white;  // the blue square
     EXPECT_EQ(bitmap.GetPixel(150, 50), white ? 0xFFFFFFu : 0x0000FFu) << white;
@@ -195,7 +210,7 @@ TEST_F(CairoBackEnd, GroupsCoverPagesLargerThanAFixedLayer) {
                            "/Group << /S /Transparency /I true >> /Length 26 >>\nstream\n"
                            "0 0 1 rg 1500 0 80 80 re f\nendstream";
   const TRendered r =
-      Render(PagePDF("/F Do", "0 0 1600 1400", "/XObject << /F 5 0 R >>", {form}), omCairoBitmap, Cairo);
+      Render(PagePDF("/F Do", "0 0 1600 1400", "/XObject << /F 5 0 R >>", {form}), Cairo);
   EXPECT_EQ(PixelAt(r.Image, 1540, 1360), 0x0000FFu);
 }
 
@@ -220,7 +235,7 @@ TEST_F(CairoBackEnd, ShadingsFillTheirClipAsPdftoppmDraws) {
   };
   for (const char* content : pages) {
     const std::string pdf = PagePDF(content, "0 0 200 150", resources, {function});
-    const TRendered ours = Render(pdf, omCairoBitmap, Cairo);
+    const TRendered ours = Render(pdf, Cairo);
     TRGBImage peer;
     ASSERT_TRUE(ours.Loaded);
     ASSERT_TRUE(RenderPDFBytesWithPdftoppm(pdf, 72, peer));
@@ -228,7 +243,7 @@ TEST_F(CairoBackEnd, ShadingsFillTheirClipAsPdftoppmDraws) {
   }
   // Outside its clip the page stays white.
   const TRendered clipped =
-      Render(PagePDF("q 20 20 160 110 re W n /Ax sh Q", "0 0 200 150", resources, {function}), omCairoBitmap, Cairo);
+      Render(PagePDF("q 20 20 160 110 re W n /Ax sh Q", "0 0 200 150", resources, {function}), Cairo);
   EXPECT_EQ(PixelAt(clipped.Image, 5, 5), 0xFFFFFFu);
   EXPECT_NE(PixelAt(clipped.Image, 100, 75), 0xFFFFFFu);
 }
@@ -377,7 +392,7 @@ TEST_F(CairoBackEnd, TransparencyAndPicturesAsTheBitmapPathDraws) {
     ExpectAsTheBitmapPathAndPdftoppm(PagePDF(content, "0 0 200 150", resources, extras), Cairo, content);
   // pdftoppm knocks nothing out: the nested groups as mutool draws them.
   const std::string nested = PagePDF("/Nested Do", "0 0 200 150", resources, extras);
-  const TRendered ours = Render(nested, omCairoBitmap, Cairo), bitmap = Render(nested, omBitmap, "");
+  const TRendered ours = Render(nested, Cairo), bitmap = RenderBitmap(nested);
   TRGBImage peer;
   ASSERT_TRUE(ours.Loaded);
   ASSERT_TRUE(RenderPDFBytesWithMutool(nested, 72, peer));

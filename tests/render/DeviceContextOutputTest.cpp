@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// Output mode 8: a page drawn onto a caller's device context, beside the
+// A page drawn onto a caller's device context, beside the
 // same page drawn to a BMP file through the API.
 #include <gtest/gtest.h>
 
@@ -65,15 +65,11 @@ TEST(DeviceContextOutput, DrawsThePageOfTheFileAtTheOffset) {
     for (int pass = 0; pass < 2; ++pass) {
       // The second page goes beside the first: the first left no clip.
       TPDFRenderer r;
-      r.FPage = doc.PageTree->GetPageDictionary(1);
-      r.FOutputMode = omDeviceContext;
-      r.FTargetDC = &dc;
-      r.FTargetWhiten = c.whiten;
-      r.FTargetX = X + pass * 150;
-      r.FTargetY = Y;
-      if (pass == 0) r.FClipRects = c.clips;
-      r.RenderPage();
-      EXPECT_EQ(r.FErrorText, "") << c.name;
+      TRenderOptions options;
+      options.Page = doc.PageTree->GetPageDictionary(1);
+      TDeviceContextDevice device(&dc, X + pass * 150, Y, c.whiten, pass == 0 ? c.clips : TPrinterBBoxArray{});
+      r.RenderPage(device, options);
+      EXPECT_EQ(r.ErrorText(), "") << c.name;
     }
     TRect clip;
     EXPECT_FALSE(dc.ClipRect(clip)) << c.name;
@@ -119,10 +115,11 @@ TEST(DeviceContextOutput, NoContextDrawsNothing) {
   TMemoryStream in(PagePDF("0 0 1 rg 0 0 200 100 re f"));
   ASSERT_EQ(doc.LoadFromStream(in, u""), 0);
   TPDFRenderer r;
-  r.FPage = doc.PageTree->GetPageDictionary(1);
-  r.FOutputMode = omDeviceContext;
-  r.RenderPage();
-  EXPECT_EQ(r.FErrorText, "");
+  TRenderOptions options;
+  options.Page = doc.PageTree->GetPageDictionary(1);
+  TDeviceContextDevice device(nullptr, 0, 0, false);
+  r.RenderPage(device, options);
+  EXPECT_EQ(r.ErrorText(), "");
 }
 
 }  // namespace

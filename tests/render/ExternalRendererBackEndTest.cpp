@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -78,24 +80,34 @@ std::string PagePDF(const std::string& content, const std::string& resources = "
                               "\nendstream"});
 }
 
-// Page 1 in the mode with the library; mode 12 draws onto target, 15 into
-// buffer (200 x 150 at 32 bits).
-bool Render(const std::string& pdf, uint8_t mode, const std::string& library, TRGBImage* image = nullptr,
-            TExternalRendererTarget* target = nullptr, std::vector<uint8_t>* buffer = nullptr) {
+// Page 1 drawn with the device; false when the file does not open.
+bool Render(const std::string& pdf, TOutputDevice& device) {
   TPDFDocument doc;
   TMemoryStream in(pdf);
   if (doc.LoadFromStream(in, u"") != 0) return false;
   TPDFRenderer r;
-  r.FPage = doc.PageTree->GetPageDictionary(1);
-  r.FOutputMode = mode;
-  r.SetExternalRendererTarget(UTF8ToWide(library), target, false, 0, 0);
-  if (buffer) {
-    r.FExternalRendererBuffer = buffer->data();
-    r.FExternalRendererWidth = 200, r.FExternalRendererHeight = 150, r.FExternalRendererBitsPerPixel = 32;
-  }
-  r.RenderPage();
-  if (image) *image = RGBImageFromBitmap(*r.FTargetBitmap);
+  TRenderOptions options;
+  options.Page = doc.PageTree->GetPageDictionary(1);
+  r.RenderPage(device, options);
   return true;
+}
+
+// Page 1 through the external renderer loaded from library: onto the
+// caller's target, or into a buffer of 200 x 150 pixels at 32 bits.
+bool RenderOnTarget(const std::string& pdf, const std::string& library, TExternalRendererTarget& target) {
+  TExternalRendererOutput out;
+  out.Library = UTF8ToWide(library);
+  out.Target = &target;
+  TExternalRendererDevice device(out, false);
+  return Render(pdf, device);
+}
+bool RenderIntoBuffer(const std::string& pdf, const std::string& library, std::vector<uint8_t>& buffer) {
+  TExternalRendererOutput out;
+  out.Library = UTF8ToWide(library);
+  out.Buffer = buffer.data();
+  out.Width = 200, out.Height = 150, out.BitsPerPixel = 32;
+  TExternalRendererDevice device(out, true);
+  return Render(pdf, device);
 }
 
 TRGBImage FromBGRX(const std::vector<uint8_t>& pixels, int width, int height) {
@@ -116,9 +128,9 @@ TEST(ExternalRendererBackEnd, LibrariesThatAreRefusedLeaveTheTargetUntouched) {
     EXPECT_EQ(binding.OvpR_fill_path, nullptr) << path;
     std::vector<uint8_t> pixels(200 * 150 * 3, 0x40);
     TExternalRendererTarget target{pixels.data(), 200, 150, 600, 24};
-    ASSERT_TRUE(Render(pdf, omOvpRDC, path, nullptr, &target));
+    ASSERT_TRUE(RenderOnTarget(pdf, path, target));
     std::vector<uint8_t> buffer(200 * 150 * 4, 0x40);
-    ASSERT_TRUE(Render(pdf, omOvpRMemory, path, nullptr, nullptr, &buffer));
+    ASSERT_TRUE(RenderIntoBuffer(pdf, path, buffer));
     EXPECT_EQ(pixels, std::vector<uint8_t>(200 * 150 * 3, 0x40)) << path;
     EXPECT_EQ(buffer, std::vector<uint8_t>(200 * 150 * 4, 0x40)) << path;
   }
@@ -159,8 +171,8 @@ TEST(ExternalRendererBackEnd, CallOrders) {
   for (const Case& c : cases) {
     log.Clear();
     std::vector<uint8_t> buffer(200 * 150 * 4, 255);
-    ASSERT_TRUE(Render(PagePDF(c.content, "/ExtGState << /G << /ca 0.5 /BM /Multiply >> >>"), omOvpRMemory,
-                       kFake, nullptr, nullptr, &buffer));
+    ASSERT_TRUE(RenderIntoBuffer(PagePDF(c.content, "/ExtGState << /G << /ca 0.5 /BM /Multiply >> >>"), kFake,
+                                 buffer));
     EXPECT_EQ(log.Between(c.from, c.to), c.calls) << c.content;
     // Every render makes one renderer, finishes it once and destroys it.
     const std::vector<std::string> lines = log.Lines();
@@ -226,14 +238,17 @@ TEST(ExternalRendererBackEnd, SimplePagesAsOurBitmapRendererDrawsThem) {
   };
   for (const char* content : pages) {
     const std::string pdf = PagePDF(content, "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
-    TRGBImage ours, bitmap, memory;
-    ASSERT_TRUE(Render(pdf, omBitmap, "", &ours));
-    ASSERT_TRUE(Render(pdf, omOvpRBitmap, kFake, &bitmap));
+    TBitmap plainBitmap, externalBitmap;
+    TBitmapDevice plain(plainBitmap);
+    ASSERT_TRUE(Render(pdf, plain));
+    TExternalRendererBitmapDevice external(externalBitmap, UTF8ToWide(kFake));
+    ASSERT_TRUE(Render(pdf, external));
     std::vector<uint8_t> buffer(200 * 150 * 4, 255);
-    ASSERT_TRUE(Render(pdf, omOvpRMemory, kFake, nullptr, nullptr, &buffer));
-    memory = FromBGRX(buffer, 200, 150);
-    EXPECT_GE(ImageAgreement(bitmap, ours), kMatchShare) << "mode 13: " << content;
-    EXPECT_GE(ImageAgreement(memory, ours), kMatchShare) << "mode 15: " << content;
+    ASSERT_TRUE(RenderIntoBuffer(pdf, kFake, buffer));
+    const TRGBImage ours = RGBImageFromBitmap(plainBitmap), bitmap = RGBImageFromBitmap(externalBitmap);
+    const TRGBImage memory = FromBGRX(buffer, 200, 150);
+    EXPECT_GE(ImageAgreement(bitmap, ours), kMatchShare) << "onto a bitmap: " << content;
+    EXPECT_GE(ImageAgreement(memory, ours), kMatchShare) << "into a buffer: " << content;
   }
 }
 
@@ -241,9 +256,10 @@ TEST(ExternalRendererBackEnd, SimplePagesAsOurBitmapRendererDrawsThem) {
 
 namespace {
 
-// The page printed onto a preview of a printer in mode 4 or 14; the preview's
-// pixels, and the boxes that the first pass of mode 14 kept for the second.
-TRGBImage PrintPreview(const std::string& pdf, uint8_t mode, const std::string& library,
+// The page printed onto a preview of a printer, in one pass (no library) or
+// in two with the external renderer loaded from library; the preview's
+// pixels, and the boxes that the first of two passes kept for the second.
+TRGBImage PrintPreview(const std::string& pdf, const std::optional<std::string>& library,
                        TPrinterBBoxArray* boxes = nullptr) {
   TPDFDocument doc;
   TMemoryStream in(pdf);
@@ -253,23 +269,24 @@ TRGBImage PrintPreview(const std::string& pdf, uint8_t mode, const std::string& 
   TPrintTarget job(&printer, false, u"");
   job.SetPreviewSize(600);
   TPDFRenderer r;
-  r.FPage = doc.PageTree->GetPageDictionary(1);
-  r.FOutputMode = mode;
-  r.FTargetPrinter = &job;
-  r.FDPI = job.GetPixelsPerInch();
-  r.SetExternalRendererTarget(UTF8ToWide(library), nullptr, false, 0, 0);
-  r.RenderPage();
-  if (boxes) *boxes = r.FPrinterBoxes;
+  TRenderOptions options;
+  options.Page = doc.PageTree->GetPageDictionary(1);
+  options.DPI = job.GetPixelsPerInch();
+  std::unique_ptr<TPrinterDevice> device =
+      library ? std::make_unique<TPrinterDevice>(&job, TPrintPlacement{}, UTF8ToWide(*library))
+              : std::make_unique<TPrinterDevice>(&job, TPrintPlacement{});
+  r.RenderPage(*device, options);
+  if (boxes) *boxes = r.PrinterBoxes();
   TBitmap bitmap;
   if (!bitmap.LoadFromString(job.GetPreviewData())) return {};
   return RGBImageFromBitmap(bitmap);
 }
 
-// The boxes that printing's first pass (mode 14 with the library) keeps for
+// The boxes that printing's first pass (of two, with the library) keeps for
 // the second pass, for page 1.
 TPrinterBBoxArray FirstPassBoxes(const std::string& pdf) {
   TPrinterBBoxArray boxes;
-  PrintPreview(pdf, omPrinterOvpR, kFake, &boxes);
+  PrintPreview(pdf, kFake, &boxes);
   return boxes;
 }
 
@@ -303,10 +320,10 @@ TEST(ExternalRendererBackEnd, PrintingDrawsTransparentBoxesThroughTheLibrary) {
                                   "/G gs 0 0 1 rg 50 40 140 40 re f BT /F1 30 Tf 100 100 Td (Crop) Tj ET",
                                   "/ExtGState << /G << /ca 0.5 >> >> "
                                   "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
-  const TRGBImage direct = PrintPreview(pdf, omPrinter, "");
+  const TRGBImage direct = PrintPreview(pdf, std::nullopt);
   ASSERT_FALSE(direct.Empty());
   log.Clear();
-  const TRGBImage twoPass = PrintPreview(pdf, omPrinterOvpR, kFake);
+  const TRGBImage twoPass = PrintPreview(pdf, kFake);
   ASSERT_EQ(twoPass.Width, direct.Width);
   ASSERT_EQ(twoPass.Height, direct.Height);
   const auto [differ, inked] = Differences(twoPass, direct);
@@ -324,9 +341,9 @@ TEST(ExternalRendererBackEnd, PrintingDrawsTransparentBoxesThroughTheLibrary) {
 
   // Without the library the first pass stands alone: the band is missing;
   // with no library named nothing is printed.
-  const TRGBImage refused = PrintPreview(pdf, omPrinterOvpR, kFakeMissing);
+  const TRGBImage refused = PrintPreview(pdf, kFakeMissing);
   EXPECT_GT(Differences(refused, direct).first, inked / 10);
-  const TRGBImage none = PrintPreview(pdf, omPrinterOvpR, "");
+  const TRGBImage none = PrintPreview(pdf, "");
   EXPECT_EQ(Differences(direct, none).second, 0);
 }
 

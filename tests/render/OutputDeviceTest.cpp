@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// Every output mode draws through a device of its own: one small page (a
-// red box, a word, a tiny picture) reaches the target of each mode, and a
-// mode whose target is missing draws nothing and goes on.
+// Every output draws through a device of its own: one small page (a red
+// box, a word, a tiny picture) reaches the target of each device, and a
+// device whose target is missing draws nothing and goes on.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -53,8 +53,8 @@ std::string FixturePage() {
   });
 }
 
-// The absolute path of the cairo library this program links, for the modes
-// that load cairo by path.
+// The absolute path of the cairo library this program links, for the
+// devices that load cairo by path.
 std::string LinkedCairo() {
   Dl_info info{};
   if (!dladdr(reinterpret_cast<void*>(&cairo_create), &info) || !info.dli_fname) return "";
@@ -76,7 +76,7 @@ double RedShare(const TRGBImage& image) {
   return image.Width > 0 && image.Height > 0 ? double(red) / (double(image.Width) * image.Height) : 0;
 }
 
-// What a mode draws onto, made by the case and read after the render.
+// What a device draws onto, made by the case and read after the render.
 struct Targets {
   TMemoryStream Stream;
   TBitmap Pixels{200, 150, TPixelFormat::pf32bit};
@@ -89,6 +89,8 @@ struct Targets {
   TPDFImageList Images;
   TPDFEPSExport Eps;
   TPDFTextFunnel Text;
+  TBitmap Bitmap;
+  TMetafile Metafile;
   ~Targets() {
     if (Surface) cairo_surface_destroy(Surface);
   }
@@ -109,25 +111,27 @@ struct Targets {
 
 struct DeviceCase {
   const char* name;
-  uint8_t mode;
-  // Gives the renderer the mode's target.
-  std::function<void(TPDFRenderer&, Targets&)> target;
+  // The case's device: with its target made in the targets, or without
+  // one (no stream, context, printer, surface, list or library).
+  std::function<std::unique_ptr<TOutputDevice>(Targets&, bool withTarget)> device;
   // Whether the page reached it; an empty string when it did.
   std::function<std::string(TPDFRenderer&, Targets&)> reached;
+  // Sets the options the case needs (a printer's resolution).
+  std::function<void(Targets&, TRenderOptions&)> options = nullptr;
 };
 void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Expect(bool ok, const std::string& what) { return ok ? "" : what; }
 
-std::string RedBoxOnBitmap(TPDFRenderer& r, Targets&) {
-  return Expect(RedAt(RGBImageFromBitmap(*r.FTargetBitmap), 100, 75), "no red box on the bitmap");
+std::string RedBoxOnBitmap(TPDFRenderer&, Targets& t) {
+  return Expect(RedAt(RGBImageFromBitmap(t.Bitmap), 100, 75), "no red box on the bitmap");
 }
 std::string RedBoxOnPixels(TPDFRenderer&, Targets& t) {
   return Expect(RedAt(RGBImageFromBitmap(t.Pixels), 100, 75), "no red box on the context's bitmap");
 }
-std::string Metafile(TPDFRenderer& r, bool enhanced) {
+std::string Metafile(Targets& t, bool enhanced) {
   TMemoryStream out;
-  if (!r.FTargetMetafile->SaveToStream(out)) return "no metafile written";
+  if (!t.Metafile.SaveToStream(out)) return "no metafile written";
   TMetafileSummary summary;
   std::string error;
   if (!enhanced) return Expect(CheckWMF(out.Bytes(), summary, error) && summary.Records > 3, "WMF: " + error);
@@ -137,27 +141,37 @@ std::string Metafile(TPDFRenderer& r, bool enhanced) {
 }
 
 // A print job on a preview of a printer, the page fitted to the sheet.
-void PrintPreview(TPDFRenderer& r, Targets& t) {
+TPrintSurface* PrintPreview(Targets& t, bool withTarget) {
+  if (!withTarget) return nullptr;
   t.Printer.SetPrinter("velomira-preview");
   t.Job = std::make_unique<TPrintTarget>(&t.Printer, false, u"");
   t.Job->SetPreviewSize(600);
-  r.FTargetPrinter = t.Job.get();
-  r.FDPI = t.Job->GetPixelsPerInch();
-  r.FPrintScaling = 1;
+  return t.Job.get();
 }
+void PrinterResolution(Targets& t, TRenderOptions& options) {
+  if (t.Job) options.DPI = t.Job->GetPixelsPerInch();
+}
+constexpr TPrintPlacement kFitToPage{1, false, false};
 std::string RedBoxOnPreview(TPDFRenderer&, Targets& t) {
   TBitmap preview;
   if (!preview.LoadFromString(t.Job->GetPreviewData())) return "no preview";
   return Expect(RedShare(RGBImageFromBitmap(preview)) > 0.05, "no red box on the preview");
 }
 
+std::u16string Library(const std::string& path, bool withTarget) {
+  return withTarget ? UTF8ToWide(path) : std::u16string();
+}
+
 std::vector<DeviceCase> Cases() {
-  auto cairoLibrary = [](TPDFRenderer& r, TDeviceContext* dc) { r.SetCairoTarget(UTF8ToWide(LinkedCairo()), dc, true); };
+  using Device = std::unique_ptr<TOutputDevice>;
   return {
-      {"Bitmap", omBitmap, nullptr, RedBoxOnBitmap},
-      {"WMF", omWMF, nullptr, [](TPDFRenderer& r, Targets&) { return Metafile(r, false); }},
-      {"EMF", omEMF, nullptr, [](TPDFRenderer& r, Targets&) { return Metafile(r, true); }},
-      {"EPS", omEPS, [](TPDFRenderer& r, Targets& t) { r.FEPSExport = &t.Eps; },
+      {"Bitmap", [](Targets& t, bool) -> Device { return std::make_unique<TBitmapDevice>(t.Bitmap); },
+       RedBoxOnBitmap},
+      {"WMF", [](Targets& t, bool) -> Device { return std::make_unique<TMetafileDevice>(t.Metafile, false); },
+       [](TPDFRenderer&, Targets& t) { return Metafile(t, false); }},
+      {"EMF", [](Targets& t, bool) -> Device { return std::make_unique<TMetafileDevice>(t.Metafile, true); },
+       [](TPDFRenderer&, Targets& t) { return Metafile(t, true); }},
+      {"EPS", [](Targets& t, bool with) -> Device { return std::make_unique<TEpsDevice>(with ? &t.Eps : nullptr); },
        [](TPDFRenderer&, Targets& t) {
          t.Eps.SaveToStream(t.Stream);
          const std::string& eps = t.Stream.Bytes();
@@ -165,82 +179,94 @@ std::vector<DeviceCase> Cases() {
                            eps.find("50 40 m") != std::string::npos,
                        "EPS without the box: " + eps.substr(0, 400));
        }},
-      {"Printer", omPrinter,
-       PrintPreview,
-       RedBoxOnPreview},
-      {"Text", omText, [](TPDFRenderer& r, Targets& t) { r.FTextSink = &t.Text; },
+      {"Printer",
+       [](Targets& t, bool with) -> Device { return std::make_unique<TPrinterDevice>(PrintPreview(t, with), kFitToPage); },
+       RedBoxOnPreview, PrinterResolution},
+      {"Text",
+       [](Targets& t, bool with) -> Device { return std::make_unique<TTextCaptureDevice>(with ? &t.Text : nullptr); },
        [](TPDFRenderer&, Targets& t) {
          std::u16string text;
          t.Text.GetPlainText(text);
          return Expect(text.find(u"Hi") != std::u16string::npos, "no text captured");
        }},
-      {"ImageList", omImageList, [](TPDFRenderer& r, Targets& t) { r.FImageList = &t.Images; },
+      {"ImageList",
+       [](Targets& t, bool with) -> Device { return std::make_unique<TImageListDevice>(with ? &t.Images : nullptr); },
        [](TPDFRenderer&, Targets& t) {
          return Expect(t.Images.Items.size() == 1 && t.Images.Items[0].Width == 1, "the picture is not listed");
        }},
-      {"EMFPlus", omEMFPlusStream, [](TPDFRenderer& r, Targets& t) { r.SetMetafileStream(&t.Stream); },
+      {"EMFPlus",
+       [](Targets& t, bool with) -> Device { return std::make_unique<TMetafileDevice>(with ? &t.Stream : nullptr); },
        [](TPDFRenderer& r, Targets& t) {
          TRGBImage image;
          std::string error;
-         if (!r.FMetafileWritten || !PlayEMF(t.Stream.Bytes(), true, image, error)) return "EMF+: " + error;
+         if (!r.MetafileWritten() || !PlayEMF(t.Stream.Bytes(), true, image, error)) return "EMF+: " + error;
          return Expect(RedAt(image, 100, 75), "no red box in the EMF+");
        }},
-      {"DeviceContext", omDeviceContext,
-       [](TPDFRenderer& r, Targets& t) {
-         t.DC = std::make_unique<TDeviceContext>(t.Pixels);
-         r.FTargetDC = t.DC.get();
-         r.FTargetWhiten = true;
+      {"DeviceContext",
+       [](Targets& t, bool with) -> Device {
+         if (with) t.DC = std::make_unique<TDeviceContext>(t.Pixels);
+         return std::make_unique<TDeviceContextDevice>(t.DC.get(), 0, 0, true);
        },
        RedBoxOnPixels},
-      {"HTML", omHTML5, [](TPDFRenderer& r, Targets& t) { r.SetHTMLStream(&t.Stream); },
+      {"HTML",
+       [](Targets& t, bool with) -> Device { return std::make_unique<THtmlCanvasDevice>(with ? &t.Stream : nullptr); },
        [](TPDFRenderer&, Targets& t) {
          const std::string& html = t.Stream.Bytes();
          return Expect(html.find("<canvas") != std::string::npos && html.find("</html>") != std::string::npos &&
                            html.find("fill()") != std::string::npos,
                        "no drawing in the HTML page");
        }},
-      {"CairoDC", omCairoDC,
-       [cairoLibrary](TPDFRenderer& r, Targets& t) {
-         t.DC = std::make_unique<TDeviceContext>(t.Pixels);
-         cairoLibrary(r, t.DC.get());
+      {"CairoDC",
+       [](Targets& t, bool with) -> Device {
+         if (with) t.DC = std::make_unique<TDeviceContext>(t.Pixels);
+         return std::make_unique<TCairoDeviceContextDevice>(t.DC.get(), Library(LinkedCairo(), with), true);
        },
        RedBoxOnPixels},
-      {"CairoBitmap", omCairoBitmap, [cairoLibrary](TPDFRenderer& r, Targets&) { cairoLibrary(r, nullptr); },
+      {"CairoBitmap",
+       [](Targets& t, bool with) -> Device {
+         return std::make_unique<TCairoBitmapDevice>(t.Bitmap, Library(LinkedCairo(), with), true);
+       },
        RedBoxOnBitmap},
-      {"ExternalRendererDC", omOvpRDC,
-       [](TPDFRenderer& r, Targets& t) {
+      {"ExternalRendererDC",
+       [](Targets& t, bool with) -> Device {
+         TExternalRendererOutput out;
+         out.Library = Library(kFakeRenderer, with);
          t.External.Pixels = t.Buffer.data();
-         r.SetExternalRendererTarget(UTF8ToWide(kFakeRenderer), &t.External, false, 0, 0);
+         out.Target = &t.External;
+         return std::make_unique<TExternalRendererDevice>(out, false);
        },
        [](TPDFRenderer&, Targets& t) { return Expect(RedAt(t.BufferImage(), 100, 75), "no red box on the target"); }},
-      {"ExternalRendererBitmap", omOvpRBitmap,
-       [](TPDFRenderer& r, Targets&) {
-         r.SetExternalRendererTarget(UTF8ToWide(kFakeRenderer), nullptr, false, 0, 0);
+      {"ExternalRendererBitmap",
+       [](Targets& t, bool with) -> Device {
+         return std::make_unique<TExternalRendererBitmapDevice>(t.Bitmap, Library(kFakeRenderer, with));
        },
        RedBoxOnBitmap},
-      {"PrinterTwoPasses", omPrinterOvpR,
-       [](TPDFRenderer& r, Targets& t) {
-         PrintPreview(r, t);
-         r.SetExternalRendererTarget(UTF8ToWide(kFakeRenderer), nullptr, false, 0, 0);
+      {"PrinterTwoPasses",
+       [](Targets& t, bool with) -> Device {
+         return std::make_unique<TPrinterDevice>(PrintPreview(t, with), kFitToPage, Library(kFakeRenderer, with));
        },
-       RedBoxOnPreview},
-      {"ExternalRendererMemory", omOvpRMemory,
-       [](TPDFRenderer& r, Targets& t) {
-         r.SetExternalRendererTarget(UTF8ToWide(kFakeRenderer), nullptr, false, 0, 0);
-         r.FExternalRendererBuffer = t.Buffer.data();
-         r.FExternalRendererWidth = 200;
-         r.FExternalRendererHeight = 150;
-         r.FExternalRendererBitsPerPixel = 32;
+       RedBoxOnPreview, PrinterResolution},
+      {"ExternalRendererMemory",
+       [](Targets& t, bool with) -> Device {
+         TExternalRendererOutput out;
+         out.Library = Library(kFakeRenderer, with);
+         out.Buffer = t.Buffer.data();
+         out.Width = 200;
+         out.Height = 150;
+         out.BitsPerPixel = 32;
+         return std::make_unique<TExternalRendererDevice>(out, true);
        },
        [](TPDFRenderer&, Targets& t) { return Expect(RedAt(t.BufferImage(), 100, 75), "no red box in the buffer"); }},
-      {"CairoVector", omCairoVector,
-       [](TPDFRenderer& r, Targets& t) {
-         t.Surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 150);
-         cairo_t* white = cairo_create(t.Surface);
-         cairo_set_source_rgb(white, 1, 1, 1);
-         cairo_paint(white);
-         cairo_destroy(white);
-         r.FVectorSurface = t.Surface;
+      {"CairoVector",
+       [](Targets& t, bool with) -> Device {
+         if (with) {
+           t.Surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 150);
+           cairo_t* white = cairo_create(t.Surface);
+           cairo_set_source_rgb(white, 1, 1, 1);
+           cairo_paint(white);
+           cairo_destroy(white);
+         }
+         return std::make_unique<TCairoVectorDevice>(t.Surface);
        },
        [](TPDFRenderer&, Targets& t) { return Expect(RedAt(t.SurfaceImage(), 100, 75), "no red box on the surface"); }},
   };
@@ -253,61 +279,46 @@ class OutputDevices : public ::testing::TestWithParam<DeviceCase> {
     ASSERT_EQ(Doc.LoadFromStream(in, u""), 0);
     Fonts.LoadGlyphs = true;
   }
-  // A renderer of page 1 in the case's mode at 72 dpi.
-  std::unique_ptr<TPDFRenderer> Renderer() {
-    auto r = std::make_unique<TPDFRenderer>(&Fonts);
-    r->FPage = Doc.PageTree->GetPageDictionary(1);
-    r->FOutputMode = GetParam().mode;
-    r->FDPI = 72;
-    return r;
+  // Page 1 at 72 dpi onto the case's device.
+  void Render(TPDFRenderer& r, Targets& targets, bool withTarget) {
+    const DeviceCase& c = GetParam();
+    std::unique_ptr<TOutputDevice> device = c.device(targets, withTarget);
+    TRenderOptions options;
+    options.Page = Doc.PageTree->GetPageDictionary(1);
+    options.DPI = 72;
+    if (c.options) c.options(targets, options);
+    r.RenderPage(*device, options);
   }
   TPDFDocument Doc;
   TPDFFontCollection Fonts;
 };
 
-TEST_P(OutputDevices, ThePageReachesTheTargetOfItsMode) {
+TEST_P(OutputDevices, ThePageReachesTheTargetOfItsDevice) {
   const DeviceCase& c = GetParam();
   Targets targets;
-  std::unique_ptr<TPDFRenderer> r = Renderer();
-  if (c.target) c.target(*r, targets);
-  r->RenderPage();
-  EXPECT_EQ(r->FErrorText, "");
-  EXPECT_FALSE(r->FBackEndRefused);
-  EXPECT_EQ(c.reached(*r, targets), "");
+  TPDFRenderer r(&Fonts);
+  Render(r, targets, true);
+  EXPECT_EQ(r.ErrorText(), "");
+  EXPECT_FALSE(r.BackEndRefused());
+  EXPECT_EQ(c.reached(r, targets), "");
 }
 
-// Without the target a mode draws on (no stream, context, printer, surface,
-// list or library) a render draws nothing and lets its painter go, and the
-// same renderer then draws the page onto the target.
+// Without the target a device draws on (no stream, context, printer,
+// surface, list or library) a render draws nothing and lets its painter go,
+// and the same renderer then draws the page onto the target.
 TEST_P(OutputDevices, WithoutItsTargetTheRenderGoesOnAndTheNextPageIsDrawn) {
   const DeviceCase& c = GetParam();
-  std::unique_ptr<TPDFRenderer> r = Renderer();
-  r->RenderPage();
-  EXPECT_EQ(r->FPainter, nullptr);
+  TPDFRenderer r(&Fonts);
+  Targets bare;
+  Render(r, bare, false);
+  EXPECT_EQ(r.FPainter, nullptr);
   Targets targets;
-  if (c.target) c.target(*r, targets);
-  r->RenderPage();
-  EXPECT_EQ(c.reached(*r, targets), "");
+  Render(r, targets, true);
+  EXPECT_EQ(c.reached(r, targets), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, OutputDevices, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Devices, OutputDevices, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
-
-// A mode value with no output measures the page and draws nothing.
-TEST(OutputDeviceChoice, AModeWithoutAnOutputDrawsNothing) {
-  TMemoryStream in(FixturePage());
-  TPDFDocument doc;
-  ASSERT_EQ(doc.LoadFromStream(in, u""), 0);
-  TPDFRenderer r;
-  r.FPage = doc.PageTree->GetPageDictionary(1);
-  r.FOutputMode = 40;
-  r.FDPI = 144;
-  r.RenderPage();
-  EXPECT_EQ(r.FErrorText, "");
-  EXPECT_EQ(r.FPixelWidth, 400);
-  EXPECT_EQ(r.FPixelHeight, 300);
-  EXPECT_TRUE(r.FTargetBitmap->Empty());
-}
 
 // A caller makes the device with its target and hands it to RenderPage with
 // the options: one renderer draws page after page, each onto its own
@@ -325,7 +336,7 @@ TEST(OutputDevice, EachPageGoesToTheTargetOfTheDeviceItIsDrawnWith) {
   TBitmap first;
   TBitmapDevice firstDevice(first);
   r.RenderPage(firstDevice, options);
-  EXPECT_EQ(r.FErrorText, "");
+  EXPECT_EQ(r.ErrorText(), "");
   options.DPI = 72;
   options.ViewRotation = 90;
   TBitmap turned;

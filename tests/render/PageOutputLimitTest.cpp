@@ -18,14 +18,35 @@
 
 namespace {
 
+// Draws the page with the case's device and writes the file it made to out.
+using TDrawAndWrite = void (*)(TPDFRenderer& renderer, const TRenderOptions& options, TMemoryStream& out);
+
 struct OutputCase {
   const char* name;
-  uint8_t mode;
+  TDrawAndWrite draw;
   // How the whole file ends, and the mark left where it was cut (empty for
   // the metafiles, whose records carry no comment).
   std::string ending, mark;
 };
 void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+void DrawHtml(TPDFRenderer& r, const TRenderOptions& options, TMemoryStream& out) {
+  THtmlCanvasDevice device(&out);
+  r.RenderPage(device, options);
+}
+void DrawEps(TPDFRenderer& r, const TRenderOptions& options, TMemoryStream& out) {
+  TPDFEPSExport eps;
+  TEpsDevice device(&eps);
+  r.RenderPage(device, options);
+  eps.SaveToStream(out);
+}
+template <bool Enhanced>
+void DrawMetafile(TPDFRenderer& r, const TRenderOptions& options, TMemoryStream& out) {
+  TMetafile metafile;
+  TMetafileDevice device(metafile, Enhanced);
+  r.RenderPage(device, options);
+  ASSERT_TRUE(metafile.SaveToStream(out));
+}
 
 class PageOutputLimit : public ::testing::TestWithParam<OutputCase> {};
 
@@ -37,24 +58,17 @@ TEST_P(PageOutputLimit, APageDrawingTooMuchIsCutAtItsLimit) {
   TPDFDocument doc;
   TMemoryStream in(LongPathsTestPDF(20000, 20));
   ASSERT_EQ(doc.LoadFromStream(in, u""), 0);
-  TPDFEPSExport eps;
   TPDFRenderer r;
-  r.FEPSExport = &eps;
-  r.FPage = doc.PageTree->GetPageDictionary(1);
-  ASSERT_NE(r.FPage, nullptr);
-  r.FOutputMode = c.mode;
-  r.FDPI = 72;
-  r.FPageOutputLimit = kLimit;
+  TRenderOptions options;
+  options.Page = doc.PageTree->GetPageDictionary(1);
+  ASSERT_NE(options.Page, nullptr);
+  options.DPI = 72;
+  options.PageOutputLimit = kLimit;
   TMemoryStream out;
-  if (c.mode == omHTML5) r.SetHTMLStream(&out);
-  r.RenderPage();
-  if (c.mode == omEPS) eps.SaveToStream(out);
-  if (c.mode == omEMF || c.mode == omWMF) {
-    ASSERT_TRUE(r.FTargetMetafile->SaveToStream(out));
-  }
+  c.draw(r, options, out);
   const std::string& bytes = out.Bytes();
 
-  EXPECT_EQ(r.FErrorText,
+  EXPECT_EQ(r.ErrorText(),
             std::string("Rendering exception: ") + c.name + " page longer than 1 MB (its limit), drawn up to there");
   EXPECT_LE(bytes.size(), kLimit + 4096);
   EXPECT_GT(bytes.size(), kLimit / 8);
@@ -70,12 +84,12 @@ TEST_P(PageOutputLimit, APageDrawingTooMuchIsCutAtItsLimit) {
 INSTANTIATE_TEST_SUITE_P(
     Outputs, PageOutputLimit,
     ::testing::Values(
-        OutputCase{"HTML", omHTML5, "</canvas>\r\n</body></html>",
+        OutputCase{"HTML", DrawHtml, "</canvas>\r\n</body></html>",
                    "// The page was cut here: its drawing passes the 1 MB an HTML page may take.\r\n"},
-        OutputCase{"EPS", omEPS, "%%EOF\r\n",
+        OutputCase{"EPS", DrawEps, "%%EOF\r\n",
                    "\r\n% The page was cut here: its drawing passes the 1 MB an EPS page may take.\r\n"},
-        OutputCase{"EMF", omEMF, std::string("\x0e\0\0\0\x14\0\0\0\0\0\0\0\x10\0\0\0\x14\0\0\0", 20), ""},
-        OutputCase{"WMF", omWMF, std::string("\x03\0\0\0\0\0", 6), ""}),
+        OutputCase{"EMF", DrawMetafile<true>, std::string("\x0e\0\0\0\x14\0\0\0\0\0\0\0\x10\0\0\0\x14\0\0\0", 20), ""},
+        OutputCase{"WMF", DrawMetafile<false>, std::string("\x03\0\0\0\0\0", 6), ""}),
     [](const ::testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -380,7 +380,9 @@ TEST(PatternCells, ResolutionAndScale) {
   for (const Case& c : cases) {
     TPDFStructure store;
     TPDFRenderer renderer;
-    renderer.FDPI = c.dpi;
+    TRenderOptions options;
+    options.DPI = c.dpi;
+    renderer.UseOptions(options);
     TPDFStream* cell = store.NewStreamWith("0 0 1 rg 0 0 1 1 re f", Dict(store, "<< >>"));
     TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(store.ParseObject("1 0 R"));
     std::unique_ptr<TBitmap> out;
@@ -403,7 +405,6 @@ TEST(PatternCells, ResolutionAndScale) {
 TEST(PatternCells, TransparentWhereNothingIsDrawn) {
   TPDFStructure store;
   TPDFRenderer renderer;
-  renderer.FDPI = 72;
   // The fill's right edge halves the pixels of column 9.
   TPDFStream* cell = store.NewStreamWith("0 0 1 rg 0 0 9.5 10 re f", Dict(store, "<< >>"));
   std::unique_ptr<TBitmap> out;
@@ -436,10 +437,13 @@ TEST(PatternCells, LookupLoadsOncePerPageAndFindsShadings) {
   TPDFStream* content = store.NewStreamWith("/Pattern cs /P0 scn 0 0 10 10 re f /P0 scn 0 0 10 10 re f /S0 sh /Pattern cs /S0 scn 0 0 5 5 re f",
                                             Dict(store, "<< >>"));
   TPDFRenderer renderer;
-  renderer.FPage = page;
   renderer.FOnResolve = [content](TPDFIndRef*) -> TPDFObject* { return content; };
-  renderer.RenderPage();
-  EXPECT_EQ(renderer.FErrorText, "");
+  TBitmap bitmap;
+  TBitmapDevice device(bitmap);
+  TRenderOptions options;
+  options.Page = page;
+  renderer.RenderPage(device, options);
+  EXPECT_EQ(renderer.ErrorText(), "");
   ASSERT_EQ(renderer.FPatterns.size(), 2u);
   EXPECT_EQ(renderer.FPatterns[0]->Kind, TPattern::kKindAxialRamp);
   EXPECT_EQ(renderer.FPatterns[1]->ShadingType, 3);
@@ -460,12 +464,15 @@ TEST(PatternCells, PatternsInsideTheirOwnCells) {
   page->SetValue("Resources", resources);
   TPDFStream* content = store.NewStreamWith(self, Dict(store, "<< >>"));
   TPDFRenderer renderer;
-  renderer.FPage = page;
   renderer.FOnResolve = [&](TPDFIndRef* ref) -> TPDFObject* {
     return ref->TargetNumber == 1 ? static_cast<TPDFObject*>(content) : cell;
   };
-  renderer.RenderPage();
-  EXPECT_EQ(renderer.FErrorText, "");
+  TBitmap bitmap;
+  TBitmapDevice device(bitmap);
+  TRenderOptions options;
+  options.Page = page;
+  renderer.RenderPage(device, options);
+  EXPECT_EQ(renderer.ErrorText(), "");
   ASSERT_FALSE(renderer.FPatterns.empty());
   ASSERT_TRUE(renderer.FPatterns[0]->CellPixels);
   EXPECT_FALSE(renderer.FPatterns[0]->CellPixels->Empty());
@@ -473,8 +480,7 @@ TEST(PatternCells, PatternsInsideTheirOwnCells) {
 
 TEST(PrinterBoxes, NormaliseAddAndMerge) {
   TPDFRenderer r;
-  r.FPixelWidth = 100;
-  r.FPixelHeight = 80;
+  r.SetPixelSize(100, 80);
   struct Norm {
     double x1, y1, x2, y2;
     bool ok;
@@ -500,16 +506,16 @@ TEST(PrinterBoxes, NormaliseAddAndMerge) {
   }
   r.AddPrinterBox(10, 10, 20, 20);
   r.AddPrinterBox(15, 12, 30, 18);
-  EXPECT_EQ(r.FPrinterBoxes, (TPrinterBBoxArray{{10, 10, 30, 20}}));
+  EXPECT_EQ(r.PrinterBoxes(), (TPrinterBBoxArray{{10, 10, 30, 20}}));
   EXPECT_TRUE(r.IsInPrinterBox(12, 12, 28, 19));
   EXPECT_FALSE(r.IsInPrinterBox(12, 12, 31, 19));
   EXPECT_TRUE(r.IsInPrinterBox(-20, -20, -10, -10));  // off the page: nothing to paint
   // Far-apart boxes stay two.
   r.AddPrinterBox(70, 60, 75, 65);
-  EXPECT_EQ(r.FPrinterBoxes.size(), 2u);
+  EXPECT_EQ(r.PrinterBoxes().size(), 2u);
   r.DeletePrinterBox(5);
   r.DeletePrinterBox(0);  // the newest box comes first
-  EXPECT_EQ(r.FPrinterBoxes, (TPrinterBBoxArray{{10, 10, 30, 20}}));
+  EXPECT_EQ(r.PrinterBoxes(), (TPrinterBBoxArray{{10, 10, 30, 20}}));
 }
 
 }  // namespace
@@ -552,7 +558,6 @@ TEST(PatternTiles, ExternalRendererTileOfTheCellsDeviceSize) {
     TPDFDictionary* resources = Dict(store, "<< /Pattern << /P0 2 0 R >> >>");
     page->SetValue("Resources", resources);
     TPDFRenderer renderer;
-    renderer.FOutputMode = omOvpRBitmap;
     // A painter whose back end draws tiles as the external renderer's does.
     std::vector<std::string> trace;
     renderer.FPainter = std::make_unique<TPagePainter>();

@@ -44,11 +44,10 @@ class Document {
 
 // Runs the page with a recording painter, the device matrix the identity.
 struct Drawing {
-  explicit Drawing(uint8_t mode = omBitmap) {
-    R.FOutputMode = mode;
+  explicit Drawing(bool printing = false) {
     R.FPainter = std::make_unique<TPagePainter>();
     R.FPainter->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*R.FPainter, Trace));
-    R.FPainter->SetPrinting(mode == omPrinter || mode == omPrinterOvpR, mode == omPrinterOvpR);
+    R.FPainter->SetPrinting(printing, false);
   }
   void Run(Document& doc) {
     Trace.clear();
@@ -85,33 +84,35 @@ TEST(Annotations, FlagsSwitchesAndPasses) {
   struct Case {
     const char* name;
     std::string annot;  // object 5; its appearance (6) fills red
-    uint8_t mode;
+    bool printing;
     bool fields, annotations, fieldsOnly;
     std::string fills;
   } cases[] = {
-      {"plain", "/Subtype /Square", omBitmap, true, true, false, page + " " + red},
-      {"hidden", "/Subtype /Square /F 2", omBitmap, true, true, false, page},
-      {"no view", "/Subtype /Square /F 32", omBitmap, true, true, false, page},
-      {"no view, printed", "/Subtype /Square /F 36", omPrinter, true, true, false, page + " " + red},
-      {"not for print", "/Subtype /Square /F 0", omPrinter, true, true, false, page},
-      {"hidden print", "/Subtype /Square /F 6", omPrinter, true, true, false, page},
-      {"field", "/Subtype /Widget /FT /Tx", omBitmap, true, true, false, page + " " + red},
-      {"field, fields off", "/Subtype /Widget /FT /Tx", omBitmap, false, true, false, page},
-      {"field, annotations off", "/Subtype /Widget /FT /Tx", omBitmap, true, false, false, page + " " + red},
-      {"annotation, annotations off", "/Subtype /Square", omBitmap, true, false, false, page},
-      {"annotation, fields only", "/Subtype /Square", omBitmap, true, true, true, ""},
-      {"field, fields only", "/Subtype /Widget /FT /Tx", omBitmap, true, true, true, red},
-      {"highlight under the page", "/Subtype /Highlight", omBitmap, true, true, false, red + " " + page},
-      {"flags not a number", "/Subtype /Square /F (2)", omBitmap, true, true, false, page + " " + red},
+      {"plain", "/Subtype /Square", false, true, true, false, page + " " + red},
+      {"hidden", "/Subtype /Square /F 2", false, true, true, false, page},
+      {"no view", "/Subtype /Square /F 32", false, true, true, false, page},
+      {"no view, printed", "/Subtype /Square /F 36", true, true, true, false, page + " " + red},
+      {"not for print", "/Subtype /Square /F 0", true, true, true, false, page},
+      {"hidden print", "/Subtype /Square /F 6", true, true, true, false, page},
+      {"field", "/Subtype /Widget /FT /Tx", false, true, true, false, page + " " + red},
+      {"field, fields off", "/Subtype /Widget /FT /Tx", false, false, true, false, page},
+      {"field, annotations off", "/Subtype /Widget /FT /Tx", false, true, false, false, page + " " + red},
+      {"annotation, annotations off", "/Subtype /Square", false, true, false, false, page},
+      {"annotation, fields only", "/Subtype /Square", false, true, true, true, ""},
+      {"field, fields only", "/Subtype /Widget /FT /Tx", false, true, true, true, red},
+      {"highlight under the page", "/Subtype /Highlight", false, true, true, false, red + " " + page},
+      {"flags not a number", "/Subtype /Square /F (2)", false, true, true, false, page + " " + red},
   };
   for (const Case& c : cases) {
     Document doc("5 0 R", {"<< /Type /Annot /Rect [10 10 20 20] /AP << /N 6 0 R >> " + c.annot + " >>",
                            Appearance("1 0 0")});
     ASSERT_TRUE(doc.Loaded);
-    Drawing d(c.mode);
-    d.R.FSettings.DrawFormFields = c.fields;
-    d.R.FSettings.DrawAnnotations = c.annotations;
-    d.R.FSettings.FormFieldsOnly = c.fieldsOnly;
+    Drawing d(c.printing);
+    TRenderOptions options;
+    options.Settings.DrawFormFields = c.fields;
+    options.Settings.DrawAnnotations = c.annotations;
+    options.Settings.FormFieldsOnly = c.fieldsOnly;
+    d.R.UseOptions(options);
     d.Run(doc);
     EXPECT_EQ(d.Fills(), c.fills) << c.name;
   }

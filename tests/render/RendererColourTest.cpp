@@ -347,7 +347,7 @@ TEST(RendererColour, BlendModesReachThePainter) {
   const char* names[] = {"Normal",    "Multiply",  "Screen",     "Overlay",    "Darken",    "Lighten",
                          "ColorDodge", "ColorBurn", "HardLight",  "SoftLight",  "Difference", "Exclusion",
                          "Hue",       "Saturation", "Color",     "Luminosity", "Compatible", "Unknown"};
-  for (uint8_t mode : {uint8_t(omBitmap), uint8_t(omOvpRBitmap)}) {
+  for (uint8_t backend : {uint8_t(kPainterGDIPlus), uint8_t(kPainterExternalRenderer)}) {
     for (int code = 0; code < 18; ++code) {
       TPDFStructure store;
       auto* dict = PDFObjectAs<TPDFDictionary>(store.ParseObject(
@@ -356,17 +356,15 @@ TEST(RendererColour, BlendModesReachThePainter) {
       ASSERT_NE(dict, nullptr);
       std::vector<std::string> trace;
       TPDFRenderer r;
-      r.FOutputMode = mode;
       r.FPainter = std::make_unique<TPagePainter>();
-      r.FPainter->InstallBackend(mode == omBitmap ? kPainterGDIPlus : kPainterExternalRenderer,
-                                 MakeRecordingBackend(*r.FPainter, trace));
-      // The colour is set after gs in the drawing modes, before it in the others.
-      const std::string content = mode == omBitmap ? "/Start gs /B gs 1 0 0 rg 0 0 1 1 re f"
-                                                   : "/Start gs 1 0 0 rg /B gs 0 0 1 1 re f";
+      r.FPainter->InstallBackend(backend, MakeRecordingBackend(*r.FPainter, trace));
+      // The colour is set after gs on one back end, before it on the other.
+      const std::string content = backend == kPainterGDIPlus ? "/Start gs /B gs 1 0 0 rg 0 0 1 1 re f"
+                                                             : "/Start gs 1 0 0 rg /B gs 0 0 1 1 re f";
       r.RunContentStream(*r.FPainter, dict, nullptr, content);
       int expected = code == 16 ? 0 : code == 17 ? 2 : code;  // Compatible is Normal; unknown keeps Screen
-      EXPECT_EQ(r.FPainter->GetBlendMode(), expected) << names[code] << " in mode " << int(mode);
-      EXPECT_EQ(r.FErrorText, "");
+      EXPECT_EQ(r.FPainter->GetBlendMode(), expected) << names[code] << " on back end " << int(backend);
+      EXPECT_EQ(r.ErrorText(), "");
     }
   }
 }

@@ -139,7 +139,9 @@ TEST_F(Interpreter, PaintingOperatorsHandOverTheirState) {
 
 TEST_F(Interpreter, LineWidthsAndDashes) {
   // At 144 dpi a width of 0 is one device pixel, 1 point is two.
-  R.FDPI = 144;
+  TRenderOptions options;
+  options.DPI = 144;
+  R.UseOptions(options);
   Run("0 w 0 0 m 1 0 l S", {2, 0, 0, 2, 0, 0});
   EXPECT_EQ(R.FPainter->GetLineWidth(), 1.0);
   Run("0 0 m 1 0 l S", {2, 0, 0, 2, 0, 0});
@@ -224,9 +226,11 @@ TEST_F(Interpreter, ProgressRisesToAHundred) {
     sent.push_back(lparam);
     return intptr_t(0);
   });
-  R.FSettings.ProgressWindow = window;
-  R.FSettings.ProgressMessage = 0x8001;
-  R.FSettings.ProgressWParam = 7;
+  TRenderOptions options;
+  options.Settings.ProgressWindow = window;
+  options.Settings.ProgressMessage = 0x8001;
+  options.Settings.ProgressWParam = 7;
+  R.UseOptions(options);
   std::string content;
   for (int i = 0; i < 300; ++i) content += "0 0 m ";
   Run(content);
@@ -234,7 +238,8 @@ TEST_F(Interpreter, ProgressRisesToAHundred) {
   for (size_t i = 1; i < sent.size(); ++i) EXPECT_GT(sent[i], sent[i - 1]);
   EXPECT_EQ(sent.back(), 2100);
   sent.clear();
-  R.FSettings.ProgressWindow = 0;
+  options.Settings.ProgressWindow = 0;
+  R.UseOptions(options);
   Run(content);
   EXPECT_TRUE(sent.empty());
   UnregisterMessageWindow(window);
@@ -258,9 +263,11 @@ TEST_F(Interpreter, ErrorsStopTheRunAndKeepTheFirstText) {
     }
     return 0;
   });
-  R.FSettings.ProgressWindow = window;
+  TRenderOptions options;
+  options.Settings.ProgressWindow = window;
+  R.UseOptions(options);
   Run("1 1 m 2 2 l 3 3 l 4 4 l S");
-  EXPECT_EQ(R.FErrorText, "Rendering exception: nested\r\nToken position 2");
+  EXPECT_EQ(R.ErrorText(), "Rendering exception: nested\r\nToken position 2");
   // The page went on after the nested failure.
   EXPECT_EQ(Trace.back(), "Stroke stroke=000000 alpha 1 width 1");
 
@@ -268,12 +275,13 @@ TEST_F(Interpreter, ErrorsStopTheRunAndKeepTheFirstText) {
   calls = 0;
   nestedFails = true;
   Run("1 1 m 2 2 l S");
-  EXPECT_EQ(R.FErrorText, "Rendering exception: nested\r\nToken position 2");
+  EXPECT_EQ(R.ErrorText(), "Rendering exception: nested\r\nToken position 2");
   EXPECT_TRUE(Trace.empty());
   nestedFails = false;
-  R.FSettings.ProgressWindow = 0;
+  options.Settings.ProgressWindow = 0;
+  R.UseOptions(options);
   Run("1 1 m");
-  EXPECT_EQ(R.FErrorText, "");
+  EXPECT_EQ(R.ErrorText(), "");
   UnregisterMessageWindow(window);
 }
 
@@ -295,17 +303,17 @@ TEST_F(Interpreter, BoundsStopTheRunAfterWhatCameBeforeAndNameThemselves) {
     Run("0 0 1 1 re f " + c.middle + " 0 0 2 2 re f");
     EXPECT_EQ(std::count_if(Trace.begin(), Trace.end(), [](const std::string& t) { return t.rfind("Fill fill=", 0) == 0; }), 1)
         << c.bound;
-    EXPECT_NE(R.FErrorText.find(c.bound), std::string::npos) << R.FErrorText;
+    EXPECT_NE(R.ErrorText().find(c.bound), std::string::npos) << R.ErrorText();
     EXPECT_EQ(R.FMatrix, TPDFMatrix::Identity());
   }
   // Just under the bounds the whole content runs.
   Run(repeated("q ", PDFLimits::kMaxSavedStates) + repeated("/Span BMC ", PDFLimits::kMaxMarkedContentDepth) +
       repeated("1 ", PDFLimits::kMaxOperands - 8) + " 0 0 2 2 re f");
-  EXPECT_EQ(R.FErrorText, "");
+  EXPECT_EQ(R.ErrorText(), "");
   // Clip paths count while in force: Q gives back those made since its q.
   Run(repeated("0 0 9 9 re W n ", PDFLimits::kMaxClipPaths - 1) + repeated("q 0 0 m 9 0 l 0 9 l h W n Q ", 20000) +
       " 0 0 2 2 re f");
-  EXPECT_EQ(R.FErrorText, "");
+  EXPECT_EQ(R.ErrorText(), "");
 }
 
 TEST(RecursionGuard, LimitsDepthAndRefusesCycles) {

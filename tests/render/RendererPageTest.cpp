@@ -37,15 +37,18 @@ TEST_P(PageRender, BitmapSize) {
   ASSERT_NE(page, nullptr);
   if (!c.parent.empty()) page->SetValue("Parent", store.ParseObject(c.parent));
   TPDFRenderer r;
-  r.FPage = page;
-  r.FDPI = c.dpi;
-  r.RenderPage();
-  EXPECT_EQ(r.FPixelWidth, c.width);
-  EXPECT_EQ(r.FPixelHeight, c.height);
-  EXPECT_EQ(r.FTargetBitmap->Width(), c.width);
-  EXPECT_EQ(r.FTargetBitmap->Height(), c.height);
-  EXPECT_EQ(r.FTargetBitmap->GetPixel(c.width / 2, c.height / 2), 0xFFFFFFu);
-  EXPECT_EQ(r.FErrorText, "");
+  TRenderOptions options;
+  options.Page = page;
+  options.DPI = c.dpi;
+  TBitmap bitmap;
+  TBitmapDevice device(bitmap);
+  r.RenderPage(device, options);
+  EXPECT_EQ(r.PixelWidth(), c.width);
+  EXPECT_EQ(r.PixelHeight(), c.height);
+  EXPECT_EQ(bitmap.Width(), c.width);
+  EXPECT_EQ(bitmap.Height(), c.height);
+  EXPECT_EQ(bitmap.GetPixel(c.width / 2, c.height / 2), 0xFFFFFFu);
+  EXPECT_EQ(r.ErrorText(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,39 +74,45 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PageRender, OtherBoxesFallBackToCropThenMedia) {
   TPDFStructure store;
   TPDFRenderer r;
-  r.FPage = PDFObjectAs<TPDFDictionary>(
+  TRenderOptions options;
+  options.Page = PDFObjectAs<TPDFDictionary>(
       store.ParseObject("<< /MediaBox [0 0 300 300] /CropBox [10 20 110 220] /ArtBox [1 2 3 4] >>"));
+  r.UseOptions(options);
   double llx = -1, lly = -1, urx = -1, ury = -1;
   ASSERT_TRUE(r.GetPageBox("TrimBox", llx, lly, urx, ury));
   EXPECT_EQ(std::vector<double>({llx, lly, urx, ury}), std::vector<double>({10, 20, 110, 220}));
   ASSERT_TRUE(r.GetPageBox("ArtBox", llx, lly, urx, ury));
   EXPECT_EQ(std::vector<double>({llx, lly, urx, ury}), std::vector<double>({1, 2, 3, 4}));
-  r.FPageBoxCode = pbTrimBox;
-  r.RenderPage();
-  EXPECT_EQ(r.FPixelWidth, 100);
-  EXPECT_EQ(r.FPixelHeight, 200);
+  options.PageBoxCode = pbTrimBox;
+  TBitmap bitmap;
+  TBitmapDevice device(bitmap);
+  r.RenderPage(device, options);
+  EXPECT_EQ(r.PixelWidth(), 100);
+  EXPECT_EQ(r.PixelHeight(), 200);
 
   // A Parent chain that loops ends without an answer.
   TPDFDictionary* a = store.NewDictionary();
   TPDFDictionary* b = store.NewDictionary();
   a->SetValue("Parent", b);
   b->SetValue("Parent", a);
-  r.FPage = a;
+  options.Page = a;
+  r.UseOptions(options);
   EXPECT_EQ(r.GetInheritedEntry(a, "MediaBox"), nullptr);
-  r.RenderPage();
-  EXPECT_EQ(r.FPixelWidth, 612);  // the default box
+  r.RenderPage(device, options);
+  EXPECT_EQ(r.PixelWidth(), 612);  // the default box
 }
 
-TEST(PageRender, TextModeReportsTheBoxCorner) {
+TEST(PageRender, TextCaptureReportsTheBoxCorner) {
   TPDFStructure store;
   TPDFRenderer r;
-  r.FPage = PDFObjectAs<TPDFDictionary>(store.ParseObject("<< /MediaBox [0 0 200.4 99.6] >>"));
-  r.FOutputMode = omText;
-  r.FDPI = 300;
-  r.RenderPage();
-  EXPECT_EQ(r.FPixelWidth, 201);
-  EXPECT_EQ(r.FPixelHeight, 101);
-  EXPECT_EQ(r.FDPI, 72);
+  TRenderOptions options;
+  options.Page = PDFObjectAs<TPDFDictionary>(store.ParseObject("<< /MediaBox [0 0 200.4 99.6] >>"));
+  options.DPI = 300;
+  TTextCaptureDevice device(nullptr);
+  r.RenderPage(device, options);
+  EXPECT_EQ(r.PixelWidth(), 201);
+  EXPECT_EQ(r.PixelHeight(), 101);
+  EXPECT_EQ(r.DPI(), 72);
 }
 
 }  // namespace

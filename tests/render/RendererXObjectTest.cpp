@@ -59,7 +59,9 @@ class Drawing {
   explicit Drawing(Document& doc) : D(doc) {
     R.FPainter = std::make_unique<TPagePainter>();
     R.FPainter->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*R.FPainter, Trace));
-    R.FOCGStates = doc.Doc.GetViewOCGStates();
+    TRenderOptions options;
+    options.OCGStates = doc.Doc.GetViewOCGStates();
+    R.UseOptions(options);
   }
   void Run(const std::string& content) {
     Trace.clear();
@@ -257,7 +259,7 @@ TEST(FormXObjects, StateAndResourcesAcrossTheForm) {
   const std::vector<std::string> expected = {"Fill fill=FF0000 alpha 0.5", "Fill fill=00FF00 alpha 1"};
   EXPECT_EQ(fills, expected);
   EXPECT_EQ(d.R.FMatrix, TPDFMatrix::Identity());
-  EXPECT_EQ(d.R.FErrorText, "");
+  EXPECT_EQ(d.R.ErrorText(), "");
   ASSERT_GE(d.Trace.size(), 8u);
   const std::vector<std::string> tail(d.Trace.end() - 8, d.Trace.end() - 2);
   const std::vector<std::string> unit = {"BeginPath", L::Line("MoveTo", {0, 0}), L::Line("LineTo", {1, 0}),
@@ -363,19 +365,18 @@ std::unique_ptr<TCairoDLL> FakeCairo() {
   return c;
 }
 
-// Runs content on a document's page in an output mode, the painter in the
-// matching back-end mode with the fake library attached.
-std::vector<std::string> Draw(Document& doc, uint8_t outputMode, const std::string& content,
+// Runs content on a document's page, the painter on the back end (cairo or
+// the external renderer) with the fake library attached.
+std::vector<std::string> Draw(Document& doc, uint8_t backend, const std::string& content,
                               std::vector<std::string>* paints = nullptr) {
   gLog.clear();
   gMade = 0;
   std::vector<std::string> trace;
   {
     TPDFRenderer r;
-    r.FOutputMode = outputMode;
     r.FPainter = std::make_unique<TPagePainter>();
-    const bool cairo = outputMode == omCairoDC || outputMode == omCairoBitmap;
-    r.FPainter->InstallBackend(cairo ? kPainterCairo : kPainterExternalRenderer, MakeRecordingBackend(*r.FPainter, trace));
+    const bool cairo = backend == kPainterCairo;
+    r.FPainter->InstallBackend(backend, MakeRecordingBackend(*r.FPainter, trace));
     if (cairo) r.FPainter->AttachCairo(FakeCairo(), kPageSurface, kPageContext);
     else r.FPainter->AttachExternalRenderer(FakeExternalRenderer(), kPage);
     r.RunContentStream(*r.FPainter, doc.Page, nullptr, content);
@@ -401,25 +402,25 @@ TEST(FormGroupLayers, ExternalRendererBlendsTransparentGroups) {
   std::vector<std::string> expected = {"group_create page 100", "clear_softmask group",
                                        "page_matrix group 2 2 3 4", "blend_group group 0.5 1",
                                        "destroy group", "page_matrix page 1 1 0 0", "destroy page"};
-  EXPECT_EQ(Draw(doc, omOvpRBitmap, "/Half gs /F Do 0 0 1 1 re f", &paints), expected);
+  EXPECT_EQ(Draw(doc, kPainterExternalRenderer, "/Half gs /F Do 0 0 1 1 re f", &paints), expected);
   EXPECT_EQ(paints, (std::vector<std::string>{"Fill fill=0000FF alpha 1", "Fill fill=000000 alpha 0.5"}));
   // Opaque content needs no group.
   expected = {"page_matrix page 2 2 3 4", "page_matrix page 1 1 0 0", "destroy page"};
-  EXPECT_EQ(Draw(doc, omOvpRBitmap, "/F Do", &paints), expected);
+  EXPECT_EQ(Draw(doc, kPainterExternalRenderer, "/F Do", &paints), expected);
   EXPECT_EQ(paints, std::vector<std::string>{"Fill fill=0000FF alpha 1"});
   // A soft mask in force also asks for a group.
   gHasSoftmask = 1;
-  EXPECT_EQ(Draw(doc, omOvpRBitmap, "/F Do")[0], "group_create page 100");
+  EXPECT_EQ(Draw(doc, kPainterExternalRenderer, "/F Do")[0], "group_create page 100");
   gHasSoftmask = 0;
   // No group: the form is skipped, the alpha stays the page's.
   gGroupFails = true;
   expected = {"group_create page 100", "destroy page"};
-  EXPECT_EQ(Draw(doc, omOvpRBitmap, "/Half gs /F Do 0 0 1 1 re f", &paints), expected);
+  EXPECT_EQ(Draw(doc, kPainterExternalRenderer, "/Half gs /F Do 0 0 1 1 re f", &paints), expected);
   EXPECT_EQ(paints, std::vector<std::string>{"Fill fill=000000 alpha 0.5"});
   gGroupFails = false;
   // Clipped away entirely: nothing of the form.
   gHasClip = 0;
-  EXPECT_EQ(Draw(doc, omOvpRBitmap, "/Half gs /F Do", &paints), std::vector<std::string>{"destroy page"});
+  EXPECT_EQ(Draw(doc, kPainterExternalRenderer, "/Half gs /F Do", &paints), std::vector<std::string>{"destroy page"});
   EXPECT_TRUE(paints.empty());
   gHasClip = 1;
 }
@@ -438,11 +439,11 @@ TEST(FormGroupLayers, ExternalRendererSoftMaskGroups) {
   std::vector<std::string> expected = {"group_create page 111", "clear_softmask group",
                                        "clear_surface group 128 128 128 1", "set_softmask group 1 0.75",
                                        "destroy group", "clear_softmask page", "destroy page"};
-  EXPECT_EQ(Draw(doc, omOvpRMemory, "/Gray gs /None gs", &paints), expected);
+  EXPECT_EQ(Draw(doc, kPainterExternalRenderer, "/Gray gs /None gs", &paints), expected);
   EXPECT_EQ(paints, std::vector<std::string>{"Fill fill=FF0000 alpha 1"});
   expected = {"group_create page 111", "clear_softmask group", "set_softmask group 0 0.25", "destroy group",
               "destroy page"};
-  EXPECT_EQ(Draw(doc, omOvpRMemory, "/Alpha gs"), expected);
+  EXPECT_EQ(Draw(doc, kPainterExternalRenderer, "/Alpha gs"), expected);
 }
 
 TEST(FormGroupLayers, CairoLayersForIsolatedAndKnockoutGroups) {
@@ -471,7 +472,7 @@ TEST(FormGroupLayers, CairoLayersForIsolatedAndKnockoutGroups) {
     expected.push_back("destroy 110");
     expected.push_back("surface_destroy 100");
     std::vector<std::string> paints;
-    EXPECT_EQ(Draw(doc, omCairoBitmap, "/F Do", &paints), expected) << c.group;
+    EXPECT_EQ(Draw(doc, kPainterCairo, "/F Do", &paints), expected) << c.group;
     EXPECT_FALSE(paints.empty()) << c.group;
   }
 }
