@@ -52,7 +52,10 @@ class TextRecognitionJob;
 class CropPagesJob;
 class TToolbarPictures;
 
-class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNavigationHost {
+class TMainWindow : public QMainWindow,
+                    public TSettingsDialogHost,
+                    private TNavigationHost,
+                    private TZoomLayoutHost {
   Q_OBJECT
  public:
   // dialogs answers the window's questions (the real dialogs when null); store
@@ -68,7 +71,8 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The window's size when it starts, the page area's margin and the room the
   // page leaves for its scroll bar: together, the width a page is fitted to
   // when a file is opened at start.
-  static constexpr int kStartWidth = 801, kStartHeight = 482, kPageAreaMargin = 4, kScrollBarRoom = 24;
+  static constexpr int kStartWidth = 801, kStartHeight = 482, kPageAreaMargin = 4,
+                       kScrollBarRoom = TZoomAndLayout::kScrollBarRoom;
   static constexpr int StartPageWidth() { return kStartWidth - 2 * kPageAreaMargin - kScrollBarRoom; }
 
   // The window's state as the commands left it, read-only: the open
@@ -88,7 +92,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The resolution a crop is drawn at as a picture: the adjust window's,
   // and never less than the view's.
   int CropPictureDpi() const { return std::max(OutputDpi, zoomLayout_->Dpi()); }
-  const QImage& DisplayedPicture() {
+  const QImage& DisplayedPicture() override {
     DrawCurrentPageNow();
     return Picture;
   }
@@ -99,15 +103,15 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The current page is shown drawn at the view's size, not a stand-in.
   bool CurrentPageDrawn() const { return pictureExact_; }
   // The bitmap size of the page as first drawn when the document was opened.
-  QSize OpenPictureSize() const { return QSize(OpenPictureWidth, OpenPictureHeight); }
+  QSize OpenPictureSize() const override { return QSize(OpenPictureWidth, OpenPictureHeight); }
   // Quarter turns counter-clockwise of the displayed page against the page as drawn.
   int ShownQuarterTurns() const { return zoomLayout_->QuarterTurns(); }
   bool InSlideShow() const { return SlideShowActive; }
   // The crop tool's state (1 on, 0 off) and the crop selection's anchor and
   // moving corner in displayed-bitmap pixels.
   int CropToolState() const { return CropToolTag; }
-  QPoint SelectionAnchor() const { return QPoint(SelX1, SelY1); }
-  QPoint SelectionCorner() const { return QPoint(SelX2, SelY2); }
+  QPoint SelectionAnchor() const override { return QPoint(SelX1, SelY1); }
+  QPoint SelectionCorner() const override { return QPoint(SelX2, SelY2); }
   // The pattern value the next outline of the selection starts from.
   quint8 MarchingAntsPhase() const { return AntsPhase; }
   // The password the open document was opened with.
@@ -115,7 +119,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The program's name, as message boxes title it.
   const QString& ProgramName() const override { return ProductName; }
   // The scroll bar through the pages beside the page (null when not shown).
-  QScrollBar* PagesScrollBar() const;
+  QScrollBar* PagesScrollBar() const override;
   // The engine of the open document (one is there from the start).
   TKestrel& Engine() const { return *PdfApi; }
 
@@ -124,7 +128,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   const TViewerSettings& ViewerSettings() const override { return Settings; }
   TViewerSettings& ViewerSettingsToChange() override { return Settings; }
   // How large a page bitmap or the image control may grow.
-  const ViewGeometry::TBitmapLimits& PageBitmapLimits() const { return BitmapLimits; }
+  const ViewGeometry::TBitmapLimits& PageBitmapLimits() const override { return BitmapLimits; }
   void SetPageBitmapLimits(const ViewGeometry::TBitmapLimits& limits) { BitmapLimits = limits; }
   // Plays the sounds of the settings dialog and of saving; another player
   // (a quiet one) may take its place.
@@ -168,7 +172,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
 
   // Reporting: a message box (the status bar in Silent Mode), and panel 0.
   void Notify(const QString& text);
-  void ShowStatus(const QString& text, bool quiet = false);
+  void ShowStatus(const QString& text, bool quiet = false) override;
 
   // Commands. Open with fromDialog false opens the file SetOpenFileName
   // named without asking.
@@ -230,7 +234,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The presentation's layout: the label centred at the top, the page at its
   // natural width centred under the toolbar's height, the toolbar centred
   // below the page.
-  void PlaceSlideShow();
+  void PlaceSlideShow() override;
   // The slide show's keys (Space, Enter, Backspace, Home, End, Esc); false
   // for any other key or outside the show.
   bool SlideShowKey(int key);
@@ -312,7 +316,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // by the workers of the draw queue; the page view rides on the current
   // page's place in it, and the current page is the page most in view.
   TPageDrawQueue* PageDrawQueue() const { return PageQueue; }
-  TPageLayoutView* LayoutViewWidget() const;
+  TPageLayoutView* LayoutViewWidget() const override;
   // View > Page Layout: the item of a layout (0 to 3) and "first page alone".
   QAction* PageLayoutMenuItem(int layout) const { return PageLayoutItems[layout]; }
   QAction* FirstPageAloneMenuItem() const { return FirstPageAloneItem; }
@@ -499,17 +503,17 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The page area (null once the slide show has started: it goes for good),
   // the page view in it and the area's own vertical scroll bar, shown for
   // one-page documents: it moves the page up and down inside the area.
-  TPageArea* PageAreaWidget() const { return PageArea; }
-  TPageView* PageViewWidget() const { return PageView; }
-  QScrollBar* PageAreaScrollBar() const;
+  TPageArea* PageAreaWidget() const override { return PageArea; }
+  TPageView* PageViewWidget() const override { return PageView; }
+  QScrollBar* PageAreaScrollBar() const override;
   // The page area's horizontal scroll bar, shown while the page is wider than
   // the room it is seen in: it moves the page across, as the arrows and a
   // drag do.
-  QScrollBar* AcrossScrollBar() const;
+  QScrollBar* AcrossScrollBar() const override;
   TGradientBackground* BackgroundWidget() const { return Background; }
   // The status bar's panels 0 to 2.
   QLabel* StatusLabel(int panel) const { return StatusPanel[panel]; }
-  QToolBar* MainToolBarWidget() const { return MainToolBar; }
+  QToolBar* MainToolBarWidget() const override { return MainToolBar; }
   // The toolbar's crop and open buttons, and the page number box on it.
   QAction* CropButtonAction() const { return CropButton; }
   QAction* OpenButtonAction() const { return OpenButton; }
@@ -689,6 +693,20 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   void SetLinkPointer(bool hand) override;
   void OpenAddress(const QUrl& url) override;
   void CropToInches(const QRectF& inches, int marginPixels) override;
+  // What sizing and placing the page asks of the window.
+  TKestrel* PageEngine() const override { return PdfApi.get(); }
+  bool DocumentOpen() const override { return !DocumentBasePath.isEmpty(); }
+  bool PagePictureShown() const override { return PageShown; }
+  bool SlideShowRunning() const override { return SlideShowActive; }
+  int ShownPageNumber() const override { return CurrentPage; }
+  bool LastDrawSucceeded() const override { return lastRenderOk_; }
+  void ReplaceDisplayedPicture(const QImage& picture) override;
+  void ShowFindHighlights() override;
+  void ShowPageLayoutChoice(int layout, bool firstAlone) override;
+  bool CropToolOn() const override { return CropToolTag == 1; }
+  void ForgetCropArea() override { cropArea_.Page = 0; }
+  void CropToolOff() override;
+  void MoveSelection(QPoint anchor, QPoint corner) override;
   TDocumentNavigation* navigation_ = nullptr;  // a child of the window
   void BuildThumbnails();
   // Before the window's first text: waits until the start-up work has set up
@@ -710,22 +728,22 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   void ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const QString& password);
   // Renders the engine's selected page at DisplayDpi into PageView; false (and the
   // view emptied, the failure said in panel 0) when the engine drew nothing.
-  bool RenderSelectedPage();
-  void StoreCleanPage();
+  bool RenderSelectedPage() override;
+  void StoreCleanPage() override;
   // The engine's rendering of page at dpi as a bitmap; null when nothing was drawn.
   QImage RenderPageImage(int page, int dpi);
   // The picture on the clipboard, with the area it shows (as ViewCropArea
   // gives it) as SVG and PDF beside it.
   void PutCropOnClipboard(const QImage& image, bool inCropArea, int extraQuarterTurns);
   void ShowSelectionOutline();
-  void SyncBoxScrollBar();
+  void SyncBoxScrollBar() override;
   // The one-page view's horizontal bar shown while the page is wider than its
   // room, at the page's place (hidden in the other layouts), and the page
   // kept out from under the bars.
   void SyncAcrossScrollBar();
   QPointer<QScrollBar> acrossScrollBar_;
   // The open document in the strip, or back in the one-page view.
-  void ShowDocumentInLayout();
+  void ShowDocumentInLayout() override;
   // The current page's picture from the draw queue (a stand-in scaled, or
   // its blank place, until it is drawn) for the strip.
   bool ShowPageFromQueue();
@@ -745,7 +763,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   void DrawCurrentPageNow();
   void DestroyPageScrollBar();
   void CreatePageScrollBar();
-  void PlacePageScrollBar();
+  void PlacePageScrollBar() override;
   QString PageText() const;
 
   // The Window menu's bar and Maximize ticks as they stood when the slide
@@ -818,6 +836,6 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   std::unique_ptr<TViewerDialogs> dialogs_;
   std::unique_ptr<QSettings> store_;
   bool lastRenderOk_ = false;
-  std::unique_ptr<TZoomAndLayout> zoomLayout_ = std::make_unique<TZoomAndLayout>(*this);
-  friend class TZoomAndLayout;
+  std::unique_ptr<TZoomAndLayout> zoomLayout_ = 
+      std::make_unique<TZoomAndLayout>(static_cast<TZoomLayoutHost&>(*this), *this, Settings);
 };

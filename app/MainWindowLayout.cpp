@@ -118,3 +118,31 @@ void TMainWindow::OnPageMostInView(int page) {
   if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
   Thumbnails->SetCurrentPage(CurrentPage);
 }
+
+void TMainWindow::ShowPageLayoutChoice(int layout, bool firstAlone) {
+  for (int i = 0; i < 4; ++i) {
+    if (PageLayoutItems[i]) PageLayoutItems[i]->setChecked(i == layout);
+  }
+  if (FirstPageAloneItem) FirstPageAloneItem->setChecked(firstAlone);
+}
+
+void TMainWindow::ReplaceDisplayedPicture(const QImage& picture) {
+  Picture = picture;
+  PageView->SetPicture(Picture, zoomLayout_->PixelRatio());
+}
+
+void TMainWindow::ShowFindHighlights() {
+  if (navigation_) navigation_->ShowFindHighlights();
+}
+
+void TMainWindow::CropToolOff() {
+  CropButton->setChecked(false);
+  OnCropButton();
+}
+
+void TMainWindow::MoveSelection(QPoint anchor, QPoint corner) {
+  SelX1 = anchor.x();
+  SelY1 = anchor.y();
+  SelX2 = corner.x();
+  SelY2 = corner.y();
+}
