@@ -20,11 +20,11 @@
 #include <memory>
 
 #include "app/DesktopIntegration.h"
-#include "app/DocumentFileWatcher.h"
 #include "app/DocumentNavigation.h"
 #include "app/DocumentPlaces.h"
 #include "app/GradientBackground.h"
 #include "app/NavigationHistory.h"
+#include "app/OpenDocument.h"
 #include "app/PageView.h"
 #include "app/SettingsDialogHost.h"
 #include "app/SoundPlayer.h"
@@ -75,13 +75,10 @@ class TMainWindow : public QMainWindow,
                        kScrollBarRoom = TZoomAndLayout::kScrollBarRoom;
   static constexpr int StartPageWidth() { return kStartWidth - 2 * kPageAreaMargin - kScrollBarRoom; }
 
-  // The window's state as the commands left it, read-only: the open
-  // document's file, its folder and name without extension (empty when none
-  // is open), its pages, the current page (from 1) and how it is shown.
-  const QString& DocumentFile() const { return DocumentFileName; }
-  const QString& DocumentFolderAndName() const { return DocumentBasePath; }
-  int DocumentPageCount() const { return PageCount; }
-  int CurrentPageNumber() const { return CurrentPage; }
+  // The open document: its file, pages and current page, the password
+  // question, places, recent files, history and the file watcher.
+  TOpenDocument& Document() const { return *document_; }
+  // How the page is shown.
   TFitMode CurrentFitMode() const { return zoomLayout_->Zoom().FitMode(); }
   int CurrentZoomPercent() const { return zoomLayout_->Zoom().Percent(); }
   TZoomState CurrentZoomState() const { return zoomLayout_->Zoom().State(); }
@@ -102,8 +99,6 @@ class TMainWindow : public QMainWindow,
   }
   // The current page is shown drawn at the view's size, not a stand-in.
   bool CurrentPageDrawn() const { return pictureExact_; }
-  // The bitmap size of the page as first drawn when the document was opened.
-  QSize OpenPictureSize() const override { return QSize(OpenPictureWidth, OpenPictureHeight); }
   // Quarter turns counter-clockwise of the displayed page against the page as drawn.
   int ShownQuarterTurns() const { return zoomLayout_->QuarterTurns(); }
   bool InSlideShow() const { return SlideShowActive; }
@@ -114,8 +109,6 @@ class TMainWindow : public QMainWindow,
   QPoint SelectionCorner() const override { return QPoint(SelX2, SelY2); }
   // The pattern value the next outline of the selection starts from.
   quint8 MarchingAntsPhase() const { return AntsPhase; }
-  // The password the open document was opened with.
-  const QString& DocumentPasswordInUse() const { return DocumentPassword; }
   // The program's name, as message boxes title it.
   const QString& ProgramName() const override { return ProductName; }
   // The scroll bar through the pages beside the page (null when not shown).
@@ -137,8 +130,6 @@ class TMainWindow : public QMainWindow,
   // The clock of the names with a time stamp.
   QDateTime Now() const { return Clock(); }
   void SetClock(std::function<QDateTime()> clock) { Clock = std::move(clock); }
-  // The file the next Open without the dialog opens (the open dialog's file name).
-  void SetOpenFileName(const QString& fileName) { OpenFileName = fileName; }
 
   // The adjust window's choices, kept until the program ends (the output
   // resolution in the settings file as well, for Copy as image): the mode
@@ -174,8 +165,8 @@ class TMainWindow : public QMainWindow,
   void Notify(const QString& text);
   void ShowStatus(const QString& text, bool quiet = false) override;
 
-  // Commands. Open with fromDialog false opens the file SetOpenFileName
-  // named without asking.
+  // Commands. Open with fromDialog false opens the document's FileToOpen()
+  // without asking.
   void Open(bool fromDialog);
   void CloseDocument();
   // Reads the open document again from its file (View > Reload, F5, and by
@@ -620,11 +611,6 @@ class TMainWindow : public QMainWindow,
       SilentModeItem, NextPageItem, PreviousPageItem, FullScreenItem, SlideShowItem;
 
   // The window's state, read and written by the commands (MainWindow*.cpp).
-  int PageCount = 0;
-  QString DocumentFileName;
-  int OpenPictureHeight = 0;
-  int OpenPictureWidth = 0;
-  QString DocumentBasePath;
   bool PageShown = false;
   QString ProductName;
   QImage CleanPage;
@@ -632,7 +618,6 @@ class TMainWindow : public QMainWindow,
   QImage Picture;
   QPointer<QScrollBar> PageScrollBar;
   std::unique_ptr<TKestrel> PdfApi;
-  int CurrentPage = 0;
   // The crop selection: anchor and moving corner in displayed-bitmap pixels.
   int SelX1 = 0, SelY1 = 0, SelX2 = 0, SelY2 = 0;
   // Choices of the adjust window (kept until the program ends).
@@ -649,16 +634,10 @@ class TMainWindow : public QMainWindow,
   int PanStartX = 0, PanStartY = 0;
   // The crop tool's state (the crop button's tag): 1 on, 0 off.
   int CropToolTag = 0;
-  // The password the open document was opened with; its text is read with it.
-  QString DocumentPassword;
   bool SlideShowActive = false;
   TViewerSettings Settings;
-  // Where each document was left (the page, the fit or zoom); kept in the
-  // settings file with the settings.
-  TDocumentPlaces DocumentPlaces;
   ViewGeometry::TBitmapLimits BitmapLimits;
   std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
-  QString OpenFileName;
   std::unique_ptr<TSoundPlayer> Sound;
 
   // A menu item that runs handler when chosen.
@@ -695,10 +674,11 @@ class TMainWindow : public QMainWindow,
   void CropToInches(const QRectF& inches, int marginPixels) override;
   // What sizing and placing the page asks of the window.
   TKestrel* PageEngine() const override { return PdfApi.get(); }
-  bool DocumentOpen() const override { return !DocumentBasePath.isEmpty(); }
+  bool DocumentOpen() const override;
   bool PagePictureShown() const override { return PageShown; }
   bool SlideShowRunning() const override { return SlideShowActive; }
-  int ShownPageNumber() const override { return CurrentPage; }
+  int ShownPageNumber() const override;
+  QSize OpenPictureSize() const override;
   bool LastDrawSucceeded() const override { return lastRenderOk_; }
   void ReplaceDisplayedPicture(const QImage& picture) override;
   void ShowFindHighlights() override;
@@ -717,13 +697,6 @@ class TMainWindow : public QMainWindow,
   // made, one that is drawn when the toolbar is first painted (by the start-up
   // work's thread or this one, whichever takes it first); after, one drawn now.
   QIcon ToolbarIcon(int index);
-  // Opens fileName in engine with password, and while the password is
-  // refused with what the user types at the password prompt (three tries).
-  // 1 opened (password then holds the one that opened it), 0 not opened
-  // (not a PDF file, unreadable), -1 the password refused three times.
-  int OpenWithPassword(TKestrel& engine, const std::u16string& fileName, QString& password);
-  // The watcher of the open document's file, which reloads it when it changes.
-  void BuildDocumentWatcher();
   // The document read again into engine shown in place of the open one.
   void ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const QString& password);
   // Renders the engine's selected page at DisplayDpi into PageView; false (and the
@@ -785,8 +758,7 @@ class TMainWindow : public QMainWindow,
   Qt::WindowStates stateBeforeFullScreen_;
   QByteArray geometryBeforeFullScreen_;
 
-  // Places jumped from, for Back and Forward, and their menu items.
-  TNavigationHistory history_;
+  // The Back and Forward menu items.
   QPointer<QAction> backItem_, forwardItem_;
   // The text recognition under way, and Esc while it runs.
   QPointer<TextRecognitionJob> recognition_;
@@ -825,16 +797,14 @@ class TMainWindow : public QMainWindow,
   // The Window menu's Menu Bar item, and whether the user destroyed the bar.
   QPointer<QAction> menuBarItem_;
   bool menuDestroyed_ = false;
-  TDocumentFileWatcher* DocumentWatcher = nullptr;
-  // A reload is under way (it may wait for the password prompt); another
-  // change of the file meanwhile is read when it is done.
-  bool reloading_ = false, reloadAgain_ = false;
 
   std::unique_ptr<TStartupWork> startup_;
   std::shared_ptr<TToolbarPictures> toolbarPictures_;  // while the window is being made
   std::unique_ptr<TStartupWork> startupHelper_;         // after: its thread may still draw pictures
   std::unique_ptr<TViewerDialogs> dialogs_;
   std::unique_ptr<QSettings> store_;
+  std::unique_ptr<TOpenDocument> document_ =
+      std::make_unique<TOpenDocument>(Settings, *dialogs_, static_cast<QWidget&>(*this));
   bool lastRenderOk_ = false;
   std::unique_ptr<TZoomAndLayout> zoomLayout_ = 
       std::make_unique<TZoomAndLayout>(static_cast<TZoomLayoutHost&>(*this), *this, Settings);

@@ -185,7 +185,7 @@ void TMainWindow::KeepCropAreaOnItsPage() {
 void TMainWindow::PlaceCropAreaOnPage() {
   if (CropToolTag != 1 || cropArea_.Page < 1 || zoomLayout_->Dpi() <= 0 || !PageView) return;
   InvalidateSelectionOutline();
-  if (cropArea_.Page != CurrentPage) {
+  if (cropArea_.Page != document_->CurrentPage()) {
     // Another page: no area on it; the kept one comes back with its page.
     SelX1 = SelX2 = SelY1 = SelY2 = 0;
   } else {
@@ -207,7 +207,7 @@ TKestrelCropArea TMainWindow::AreaOfShownPixels(const QRect& shown) {
                             ? CropGeometry::ToUnturned(shown, zoomLayout_->QuarterTurns(), zoomLayout_->UnturnedSize())
                             : shown;
   const double k = zoomLayout_->Dpi() > 0 ? 72.0 / zoomLayout_->Dpi() : 0;
-  const TKestrelCropArea area{CurrentPage,           upright.x() * k, upright.y() * k, upright.width() * k,
+  const TKestrelCropArea area{document_->CurrentPage(),           upright.x() * k, upright.y() * k, upright.width() * k,
                               upright.height() * k, 0};
   return PdfApi->TurnCropArea(area, CropGeometry::ViewRotationOf(zoomLayout_->QuarterTurns()));
 }
@@ -258,7 +258,7 @@ void TMainWindow::contextMenuEvent(QContextMenuEvent* event) {
 // ---- Trim to ink ----
 
 void TMainWindow::TrimCropAreaToInk() {
-  if (DocumentBasePath.isEmpty()) return;
+  if (!document_->IsOpen()) return;
   const QRect shown = CropRect();
   if (CropToolTag != 1 || zoomLayout_->Dpi() <= 0 || shown.isEmpty()) {
     ShowStatus(tr("Select an area to crop."));
@@ -292,10 +292,10 @@ void TMainWindow::TrimCropAreaToInk() {
 
 TKestrelCropArea TMainWindow::ViewCropArea(bool inCropArea, int extraQuarterTurns) {
   const int32_t rotation = CropGeometry::ViewRotationOf(zoomLayout_->QuarterTurns() + extraQuarterTurns);
-  if (inCropArea && cropArea_.Page == CurrentPage) return PdfApi->TurnCropArea(cropArea_, rotation);
+  if (inCropArea && cropArea_.Page == document_->CurrentPage()) return PdfApi->TurnCropArea(cropArea_, rotation);
   // The whole page as drawn, turned.
-  TKestrelCropArea page{CurrentPage, 0, 0, 0, 0, rotation};
-  if (PdfApi->GetDrawnPageSize(CurrentPage, rotation, page.Width, page.Height) != 1) {
+  TKestrelCropArea page{document_->CurrentPage(), 0, 0, 0, 0, rotation};
+  if (PdfApi->GetDrawnPageSize(document_->CurrentPage(), rotation, page.Width, page.Height) != 1) {
     const double w = ViewGeometry::kDefaultPageWidthInches * 72, h = ViewGeometry::kDefaultPageHeightInches * 72;
     page.Width = rotation % 180 ? h : w;
     page.Height = rotation % 180 ? w : h;
@@ -319,7 +319,7 @@ bool TMainWindow::RenderSelection(int dpi, QImage& image, QString& error) {
     error = tr("The page cannot be drawn at %1 DPI; the largest possible is %2 DPI.").arg(dpi).arg(largest);
     return false;
   }
-  QImage page = RenderPageImage(CurrentPage, dpi);
+  QImage page = RenderPageImage(document_->CurrentPage(), dpi);
   if (page.isNull()) {
     error = kRenderFailed;
     return false;
@@ -346,7 +346,7 @@ bool TMainWindow::ReadPageText(bool inCropArea, QString& text, QString& error, i
   int code = 0;
   if (inCropArea) {
     // A tool without an area reads the whole page.
-    PdfApi->LimitTextToArea(CropRect().isEmpty() ? TKestrelCropArea{.Page = CurrentPage} : ViewCropArea(true));
+    PdfApi->LimitTextToArea(CropRect().isEmpty() ? TKestrelCropArea{.Page = document_->CurrentPage()} : ViewCropArea(true));
     // The area's text in the form the user chose; every other reader of
     // text (search, whole pages) keeps the lines as laid out.
     PdfApi->TextForm = Settings.CropTextForm;
@@ -356,15 +356,15 @@ bool TMainWindow::ReadPageText(bool inCropArea, QString& text, QString& error, i
   } else {
     // The page read straight from the file, with the document's own password;
     // the loaded document answers when the file reader has nothing to say.
-    const int p = page > 0 ? page : CurrentPage;
-    raw = PdfApi->ExtractFilePageText(DocumentFileName.toStdU16String(), DocumentPassword.toStdU16String(), p, 8);
+    const int p = page > 0 ? page : document_->CurrentPage();
+    raw = PdfApi->ExtractFilePageText(document_->File().toStdU16String(), document_->Password().toStdU16String(), p, 8);
     code = PdfApi->TakeErrorCode();
     if (raw.empty() && code == 0) {
-      if (p != CurrentPage) PdfApi->ActivatePage(p);
+      if (p != document_->CurrentPage()) PdfApi->ActivatePage(p);
       PdfApi->LimitTextToArea(0, 0, 0, 0);
       raw = PdfApi->ExtractActivePageText(8);
       code = PdfApi->TakeErrorCode();
-      if (p != CurrentPage) PdfApi->ActivatePage(CurrentPage);
+      if (p != document_->CurrentPage()) PdfApi->ActivatePage(document_->CurrentPage());
     }
   }
   if (code == TKestrel::kErrorLoad || code == TKestrel::kErrorPassword || code == TKestrel::kErrorDirectRead) {
@@ -398,7 +398,7 @@ QString TMainWindow::TrimCropText(const QString& text) const {
 }
 
 void TMainWindow::CopyAsText() {
-  if (DocumentBasePath.isEmpty()) return;
+  if (!document_->IsOpen()) return;
   CancelRecognition();
   QString text;
   if (!GetSelectionText(text)) {
@@ -446,7 +446,7 @@ void TMainWindow::RecogniseText(bool inCropArea, std::function<void(const QStrin
                                 std::function<void()> done) {
   TextRecognitionJob::TRequest request;
   // The whole page is an area without points.
-  request.Area = inCropArea ? ViewCropArea(true) : TKestrelCropArea{CurrentPage, 0, 0, 0, 0, 0};
+  request.Area = inCropArea ? ViewCropArea(true) : TKestrelCropArea{document_->CurrentPage(), 0, 0, 0, 0, 0};
   StartRecognitionJob(request, done, [this, deliver](TextRecognitionJob* job, auto current, auto finish) {
     connect(job, &TextRecognitionJob::Finished, this,
             [this, current, finish, deliver](const QString& text, bool recognised, const QString& message) {
@@ -483,8 +483,8 @@ void TMainWindow::StartRecognitionJob(
     const std::function<void(TextRecognitionJob*, std::function<bool()>, std::function<void()>)>& connectResult) {
   CancelRecognition();
   TextRecognitionJob::TRequest request = wanted;
-  request.FileName = DocumentFileName;
-  request.Password = DocumentPassword;
+  request.FileName = document_->File();
+  request.Password = document_->Password();
   request.Languages = Settings.RecognitionLanguages;
   auto* job = new TextRecognitionJob(this);
   recognition_ = job;
@@ -532,7 +532,7 @@ void TMainWindow::CancelRecognition() {
 bool TMainWindow::CopyAsImage(bool silent) {
   // The page's own pixels, not its stand-in while it is being drawn.
   DrawCurrentPageNow();
-  if (DocumentBasePath.isEmpty() || Picture.isNull()) return false;
+  if (!document_->IsOpen() || Picture.isNull()) return false;
   CancelRecognition();
   if (!silent && OutputDpi > zoomLayout_->Dpi()) {
     // The resolution chosen for pictures serves the copy as it serves Save
@@ -589,7 +589,7 @@ void TMainWindow::MakeClipboardPdfSearchable(bool inCropArea, int extraQuarterTu
 }
 
 void TMainWindow::CopyAsImageAndAdjust() {
-  if (DocumentBasePath.isEmpty()) return;
+  if (!document_->IsOpen()) return;
   CancelRecognition();
   ShowStatus(tr("Preparing ..."));
   DropEmptySelection();

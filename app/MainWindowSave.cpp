@@ -167,7 +167,7 @@ bool TMainWindow::ExportPageFile(int page, double dpi, int code, const QString& 
 bool TMainWindow::WritePageImage(QString& fileName, int formatIndex, QString& error) {
   saveDefaultExtension_ = FileTypeExtension(formatIndex);
   fileName = SaveAsFileName(fileName, formatIndex);
-  return ExportPageFile(CurrentPage, zoomLayout_->Dpi(), PageFormatCode(formatIndex), fileName, error);
+  return ExportPageFile(document_->CurrentPage(), zoomLayout_->Dpi(), PageFormatCode(formatIndex), fileName, error);
 }
 
 bool TMainWindow::WriteOutput(QString& name, int k, int angle, QString& message, QString& error) {
@@ -203,7 +203,7 @@ bool TMainWindow::TakeSaveAsFileName(const QString& title, int k, QString& name)
 }
 
 void TMainWindow::SaveAs(bool fromAdjustWindow, bool askForName) {
-  if (DocumentBasePath.isEmpty()) return;
+  if (!document_->IsOpen()) return;
   const int angle = fromAdjustWindow && AdjustQuarterTurns != 0 ? AdjustQuarterTurns * 90 : 0;
   if (Settings.QuickSaveEnabled && !askForName) {
     QuickSave(angle);
@@ -278,7 +278,7 @@ QString PageList(const QList<int>& pages) {
 }  // namespace
 
 void TMainWindow::SaveDocumentAs() {
-  if (DocumentBasePath.isEmpty()) return;
+  if (!document_->IsOpen()) return;
   QStringList filters;
   for (const TFileTypeFilter& f : kFileTypeFilters) filters << FileTypeDescription(f);
   QString name;
@@ -290,8 +290,8 @@ void TMainWindow::SaveDocumentAs() {
   if (k < 1 || k > 9 || name.isEmpty()) return;
   saveFilterIndex_ = k;
   // Pages of a longer document go to names of their own, asked about below.
-  if ((k == 1 || PageCount == 1) && !TakeSaveAsFileName(tr("Save Document As..."), k, name)) return;
-  const int count = PageCount;
+  if ((k == 1 || document_->PageCount() == 1) && !TakeSaveAsFileName(tr("Save Document As..."), k, name)) return;
+  const int count = document_->PageCount();
   // Between pages the window repaints, but no command may change the document.
   auto nextPage = [this, count](int p) {
     ShowStatus(tr("Processing Page %1 of %2  ...").arg(p).arg(count));
@@ -374,7 +374,7 @@ void TMainWindow::SaveDocumentAs() {
     const int largest = ViewGeometry::MaxDpi(inches.width(), inches.height(), BitmapLimits);
     pages.push_back({p, double(std::min(dpi, largest))});
   }
-  PdfApi->ActivatePage(CurrentPage);
+  PdfApi->ActivatePage(document_->CurrentPage());
   // The pages are drawn on several threads and arrive here in order; each is
   // written under a name of its own and takes the target's place once
   // complete. A page that fails stops the run.
@@ -437,7 +437,7 @@ bool TMainWindow::QuickSaveFolderReady(QString& folder) {
 QString TMainWindow::QuickSaveFileName(const QString& folder, int k, int pageNumber,
                                        const std::function<QString()>& areaText) {
   const QString e = SaveFileTypeExtension(k);
-  const QString D = QFileInfo(DocumentFileName).fileName();
+  const QString D = QFileInfo(document_->File()).fileName();
   const QString base = QFileInfo(D).completeBaseName();
   const QString stamp = Clock().toString(QStringLiteral("yyyy_MM_dd-hh_mm_ss"));
   const QString page = QString::number(pageNumber);
@@ -502,7 +502,7 @@ void TMainWindow::QuickSave(int angle) {
   QString folder;
   if (!QuickSaveFolderReady(folder)) return;
   DropEmptySelection();
-  QString name = QuickSaveFileName(folder, k, CurrentPage, [this] {
+  QString name = QuickSaveFileName(folder, k, document_->CurrentPage(), [this] {
     QString text;
     GetSelectionText(text);
     return text;

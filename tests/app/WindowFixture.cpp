@@ -54,7 +54,7 @@ void TWindowFixture::ChooseOutputDpi(TMainWindow& w, int dpi) {
 
 QImage TWindowFixture::RenderAt(TMainWindow& w, int dpi, int page) {
   TMemoryStream stream;
-  if (w.Engine().RenderPageToImageStream(page ? page : w.CurrentPageNumber(), 0, dpi, stream) != 1) return {};
+  if (w.Engine().RenderPageToImageStream(page ? page : w.Document().CurrentPage(), 0, dpi, stream) != 1) return {};
   const std::string& bytes = stream.Bytes();
   return Rgb(QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())));
 }

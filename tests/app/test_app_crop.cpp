@@ -363,7 +363,7 @@ void CropTest::cropButtonAndDrag() {
   // The tool stays on across pages; opening a document switches it off.
   w->NextPage();
   QCOMPARE(w->CropToolState(), 1);
-  w->SetOpenFileName(wide_);
+  w->Document().SetFileToOpen(wide_);
   w->Open(false);
   QCOMPARE(w->CropToolState(), 0);
   QVERIFY(!w->CropButtonAction()->isChecked());
@@ -872,7 +872,7 @@ void CropTest::areaStaysWithItsPage() {
            qPrintable(QStringLiteral("%1 %2 %3 %4 at %5").arg(fitted.x()).arg(fitted.y()).arg(fitted.width()).arg(fitted.height()).arg(s)));
   // The next page has no area; back on the first the area is there again.
   w->NextPage();
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   QVERIFY(w->CropRect().isEmpty());
   w->PreviousPage();
   QCOMPARE(w->CropRect(), fitted);

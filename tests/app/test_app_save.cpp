@@ -626,7 +626,7 @@ void SaveTest::quickSaveConventionsAndRepeats() {
   w->SetClock([] { return QDateTime(QDate(2011, 5, 1), QTime(13, 45, 10)); });
   w->PageNumberEdit()->setText(QStringLiteral("2"));
   w->OnPageNumberEntered();
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   w->ViewerSettingsToChange().NamingConvention = 1;
   w->SaveAs();
   const QString dpi = QString::number(w->DisplayResolution());
