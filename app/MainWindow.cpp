@@ -152,7 +152,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   SlideShowActive = false;
   Settings.Load(*store_);
   document_->Places().Load(*store_);
-  OutputDpi = std::max(Settings.OutputDpi, 0);
+  crop_->LoadOutputDpi();
   if (Settings.SaveAsFileType >= 1 && Settings.SaveAsFileType <= kFormatIndexPDF) saveFilterIndex_ = Settings.SaveAsFileType;
   // Where the window was when it last closed (the toolkit keeps it on a screen there is).
   if (!Settings.WindowGeometry.isEmpty()) restoreGeometry(Settings.WindowGeometry);
@@ -553,11 +553,11 @@ void TMainWindow::BuildPageArea() {
   // A press on another page makes it the current one first: a crop drag
   // selects on the page where it starts.
   connect(LayoutView.data(), &TPageLayoutView::PagePressed, this, [this](int page) {
-    if (CropToolTag == 1) {
+    if (crop_->IsOn()) {
       InvalidateSelectionOutline();
-      SelX1 = SelX2 = SelY1 = SelY2 = 0;
+      crop_->ClearSelection();
       RestoreCleanPage();
-      PageView->SetOutline(false, {}, {}, AntsPhase);
+      PageView->SetOutline(false, {}, {}, crop_->AntsPhase());
     }
     OnPageMostInView(page);
   });

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/CropTool.h"
 #include "app/DesktopIntegration.h"
 #include "app/DocumentNavigation.h"
 #include "app/DocumentPlaces.h"
@@ -88,7 +89,7 @@ class TMainWindow : public QMainWindow,
   int DisplayResolution() const { return zoomLayout_->Dpi(); }
   // The resolution a crop is drawn at as a picture: the adjust window's,
   // and never less than the view's.
-  int CropPictureDpi() const { return std::max(OutputDpi, zoomLayout_->Dpi()); }
+  int CropPictureDpi() const { return std::max(crop_->AdjustChoices().outputDpi, zoomLayout_->Dpi()); }
   const QImage& DisplayedPicture() override {
     DrawCurrentPageNow();
     return Picture;
@@ -102,13 +103,9 @@ class TMainWindow : public QMainWindow,
   // Quarter turns counter-clockwise of the displayed page against the page as drawn.
   int ShownQuarterTurns() const { return zoomLayout_->QuarterTurns(); }
   bool InSlideShow() const { return SlideShowActive; }
-  // The crop tool's state (1 on, 0 off) and the crop selection's anchor and
-  // moving corner in displayed-bitmap pixels.
-  int CropToolState() const { return CropToolTag; }
-  QPoint SelectionAnchor() const override { return QPoint(SelX1, SelY1); }
-  QPoint SelectionCorner() const override { return QPoint(SelX2, SelY2); }
-  // The pattern value the next outline of the selection starts from.
-  quint8 MarchingAntsPhase() const { return AntsPhase; }
+  // The crop tool: on or off, the selection, the marching ants, the crop
+  // area on its page and the adjust window's choices.
+  TCropTool& Crop() const { return *crop_; }
   // The program's name, as message boxes title it.
   const QString& ProgramName() const override { return ProductName; }
   // The scroll bar through the pages beside the page (null when not shown).
@@ -131,17 +128,6 @@ class TMainWindow : public QMainWindow,
   QDateTime Now() const { return Clock(); }
   void SetClock(std::function<QDateTime()> clock) { Clock = std::move(clock); }
 
-  // The adjust window's choices, kept until the program ends (the output
-  // resolution in the settings file as well, for Copy as image): the mode
-  // (0 resolution, 1 zoom level, 2 pixel size), the output resolution (0
-  // until chosen), the zoom, the pixel size and which side it is based on,
-  // and the quarter turns to apply.
-  struct TAdjustChoices {
-    int mode = 0, outputDpi = 0, zoomPercent = 0, pixelWidth = 0, pixelHeight = 0, quarterTurns = 0;
-    bool basedOnHeight = false;
-  };
-  TAdjustChoices AdjustChoices() const;
-  void KeepAdjustChoices(const TAdjustChoices& choices);
   // The crop selection set directly (the tool is to be on): the way a test
   // makes a selection of exact pixels without dragging.
   void SetSelection(QPoint anchor, QPoint corner);
@@ -618,22 +604,8 @@ class TMainWindow : public QMainWindow,
   QImage Picture;
   QPointer<QScrollBar> PageScrollBar;
   std::unique_ptr<TKestrel> PdfApi;
-  // The crop selection: anchor and moving corner in displayed-bitmap pixels.
-  int SelX1 = 0, SelY1 = 0, SelX2 = 0, SelY2 = 0;
-  // Choices of the adjust window (kept until the program ends).
-  int AdjustMode = 0;  // 0 resolution, 1 zoom level, 2 pixel size
-  int OutputDpi = 0;
-  int AdjustZoomPercent = 0;
-  int AdjustPixelHeight = 0;
-  int AdjustPixelWidth = 0;
-  bool AdjustBasedOnHeight = false;
-  int AdjustQuarterTurns = 0;
-  // Marching ants: the pattern value each outline drawing starts from.
-  quint8 AntsPhase = 128;
   // Panning with the crop tool off.
   int PanStartX = 0, PanStartY = 0;
-  // The crop tool's state (the crop button's tag): 1 on, 0 off.
-  int CropToolTag = 0;
   bool SlideShowActive = false;
   TViewerSettings Settings;
   ViewGeometry::TBitmapLimits BitmapLimits;
@@ -683,8 +655,10 @@ class TMainWindow : public QMainWindow,
   void ReplaceDisplayedPicture(const QImage& picture) override;
   void ShowFindHighlights() override;
   void ShowPageLayoutChoice(int layout, bool firstAlone) override;
-  bool CropToolOn() const override { return CropToolTag == 1; }
-  void ForgetCropArea() override { cropArea_.Page = 0; }
+  bool CropToolOn() const override { return crop_->IsOn(); }
+  void ForgetCropArea() override { crop_->Area().Page = 0; }
+  QPoint SelectionAnchor() const override { return crop_->Anchor(); }
+  QPoint SelectionCorner() const override { return crop_->Corner(); }
   void CropToolOff() override;
   void MoveSelection(QPoint anchor, QPoint corner) override;
   TDocumentNavigation* navigation_ = nullptr;  // a child of the window
@@ -785,11 +759,10 @@ class TMainWindow : public QMainWindow,
   int saveFilterIndex_ = 1;
   QPointer<QAction> saveAsAskingItem_;
   // The crop area being dragged: what the press took hold of, where, and the
-  // area's corners then; the crop area itself (on page 0: none).
+  // area's corners then.
   int cropHold_ = 0;
   QPoint cropPress_;
   std::pair<QPoint, QPoint> cropAtPress_;
-  TKestrelCropArea cropArea_{.Page = 0};
   QAction *saveButton_ = nullptr, *emailButton_ = nullptr;
   int saveButtonImage_ = 11, emailButtonImage_ = 33;
   QTimer* tipTimer_ = nullptr;
@@ -803,6 +776,7 @@ class TMainWindow : public QMainWindow,
   std::unique_ptr<TStartupWork> startupHelper_;         // after: its thread may still draw pictures
   std::unique_ptr<TViewerDialogs> dialogs_;
   std::unique_ptr<QSettings> store_;
+  std::unique_ptr<TCropTool> crop_ = std::make_unique<TCropTool>(Settings);
   std::unique_ptr<TOpenDocument> document_ =
       std::make_unique<TOpenDocument>(Settings, *dialogs_, static_cast<QWidget&>(*this));
   bool lastRenderOk_ = false;

@@ -53,7 +53,7 @@ TShownDocument TMainWindow::ShownDocument() const {
   shown.engine = PdfApi.get();
   shown.pageDrawn = !Picture.isNull();
   shown.pageShown = PageShown;
-  shown.cropToolOn = CropToolTag == 1;
+  shown.cropToolOn = crop_->IsOn();
   shown.slideShow = SlideShowActive;
   return shown;
 }
@@ -130,7 +130,7 @@ void TMainWindow::SetLinkPointer(bool hand) {
     return;
   }
   // The crop tool's pointer, set as the pointer moved, stays.
-  if (CropToolTag == 1) return;
+  if (crop_->IsOn()) return;
   PageView->unsetCursor();
   if (LayoutView) LayoutView->viewport()->unsetCursor();
 }
@@ -142,15 +142,12 @@ void TMainWindow::CropToInches(const QRectF& inches, int marginPixels) {
                          .adjusted(-marginPixels, -marginPixels, marginPixels, marginPixels)
                          .intersected(Picture.rect());
   if (area.isEmpty()) return;
-  if (CropToolTag != 1) {
+  if (!crop_->IsOn()) {
     CropButton->setChecked(true);
     OnCropButton();
   }
   InvalidateSelectionOutline();
-  SelX1 = area.left();
-  SelY1 = area.top();
-  SelX2 = area.right() + 1;
-  SelY2 = area.bottom() + 1;
+  crop_->SetSelection(area.topLeft(), QPoint(area.right() + 1, area.bottom() + 1));
   KeepCropAreaOnItsPage();
   ShowSelectionOutline();
   ShowStatus(tr("The match is the crop area."));

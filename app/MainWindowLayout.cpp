@@ -109,7 +109,7 @@ void TMainWindow::DrawCurrentPageNow() {
 void TMainWindow::OnPageMostInView(int page) {
   if (!zoomLayout_->LayoutShown() || page < 1 || page > document_->PageCount() || page == document_->CurrentPage()) return;
   // A crop area being drawn keeps its page.
-  if (CropToolTag == 1 && PageView->OutlineShown()) return;
+  if (crop_->IsOn() && PageView->OutlineShown()) return;
   document_->SetCurrentPage(page);
   PdfApi->ActivatePage(document_->CurrentPage());
   ShowPageFromQueue();
@@ -141,10 +141,7 @@ void TMainWindow::CropToolOff() {
 }
 
 void TMainWindow::MoveSelection(QPoint anchor, QPoint corner) {
-  SelX1 = anchor.x();
-  SelY1 = anchor.y();
-  SelX2 = corner.x();
-  SelY2 = corner.y();
+  crop_->SetSelection(anchor, corner);
 }
 
 bool TMainWindow::DocumentOpen() const { return document_->IsOpen(); }

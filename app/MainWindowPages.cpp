@@ -48,7 +48,7 @@ void TMainWindow::Open(bool fromDialog) {
     document_->SetFileToOpen(name);
   }
   ShowStatus(tr("Opening PDF document ..."));
-  AdjustQuarterTurns = 0;
+  crop_->ForgetAdjustTurns();
   if (!Background->Tip.isNull()) {
     Background->Tip = QImage();  // the page goes over the tip
     Background->update();
@@ -57,7 +57,7 @@ void TMainWindow::Open(bool fromDialog) {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   SelectionTimer->stop();
   CropButton->setChecked(false);
-  CropToolTag = 0;
+  crop_->SetOn(false);
   RestoreCleanPage();
 
   const std::u16string fileName = document_->FileToOpen().toStdU16String();

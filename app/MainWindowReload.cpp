@@ -55,7 +55,7 @@ void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const Q
   // The page is kept when the new version still has it, else the last page
   // is shown; a crop area on a page that is gone goes with it.
   if (document_->Reloaded(password, static_cast<int>(PdfApi->GetPageTotal()))) {
-    SelX1 = SelY1 = SelX2 = SelY2 = 0;
+    crop_->ClearSelection();
     ShowSelectionOutline();
   }
   if (PageArea) {

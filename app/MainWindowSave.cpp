@@ -175,12 +175,12 @@ bool TMainWindow::WriteOutput(QString& name, int k, int angle, QString& message,
   if (IsVectorFormatIndex(k)) {
     // As vectors: the crop area, or the whole page, turned as the view is
     // (and by the adjust window's angle).
-    const bool inCropArea = CropToolTag == 1 && !area.isEmpty();
+    const bool inCropArea = crop_->IsOn() && !area.isEmpty();
     message = VectorSaveMessage(inCropArea, name);
     return VectorCropExporter(*PdfApi, CropPictureDpi()).WriteCropArea(name, k, ViewCropArea(inCropArea, angle / 90),
                                                      &error);
   }
-  const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
+  const bool cropArea = crop_->IsOn() && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
   if (cropArea) {
     if (k == 1) {
       message = tr("Text in crop area is saved to %1").arg(name);
@@ -204,7 +204,7 @@ bool TMainWindow::TakeSaveAsFileName(const QString& title, int k, QString& name)
 
 void TMainWindow::SaveAs(bool fromAdjustWindow, bool askForName) {
   if (!document_->IsOpen()) return;
-  const int angle = fromAdjustWindow && AdjustQuarterTurns != 0 ? AdjustQuarterTurns * 90 : 0;
+  const int angle = fromAdjustWindow && crop_->AdjustChoices().quarterTurns != 0 ? crop_->AdjustChoices().quarterTurns * 90 : 0;
   if (Settings.QuickSaveEnabled && !askForName) {
     QuickSave(angle);
     return;
@@ -222,7 +222,7 @@ void TMainWindow::SaveAs(bool fromAdjustWindow, bool askForName) {
   Settings.SaveAsFileType = k;
   if (!TakeSaveAsFileName(tr("Save As..."), k, name)) return;
   QString message, error;
-  const bool inCropArea = CropToolTag == 1 && !CropRect().isEmpty();
+  const bool inCropArea = crop_->IsOn() && !CropRect().isEmpty();
   if (k == 1 && TextToRecognise(inCropArea)) {
     // No text of its own: the text read from what the page draws is saved
     // once it is read (an empty file when none is found).
@@ -444,7 +444,7 @@ QString TMainWindow::QuickSaveFileName(const QString& folder, int k, int pageNum
   QString name;
   switch (Settings.NamingConvention) {
     case 1: {
-      const QString area = CropToolTag == 1 ? QStringLiteral("(%1,%2)-(%3,%4)").arg(SelX1).arg(SelY1).arg(SelX2).arg(SelY2)
+      const QString area = crop_->IsOn() ? QStringLiteral("(%1,%2)-(%3,%4)").arg(crop_->Anchor().x()).arg(crop_->Anchor().y()).arg(crop_->Corner().x()).arg(crop_->Corner().y())
                                             : QStringLiteral("FullPage");
       name = folder + u'/' + base + QStringLiteral("___") + page + QStringLiteral("___") + area +
              QStringLiteral("__DPI_") + QString::number(zoomLayout_->Dpi()) + u'.' + e;
@@ -521,7 +521,7 @@ void TMainWindow::QuickSave(int angle) {
       Sound->Play(Settings.SoundFile);
     }
   };
-  const bool inCropArea = CropToolTag == 1 && !CropRect().isEmpty();
+  const bool inCropArea = crop_->IsOn() && !CropRect().isEmpty();
   // Text read from what the page draws; the name stays taken meanwhile, and
   // is given back when the reading was cancelled or failed.
   auto saved = std::make_shared<bool>(false);

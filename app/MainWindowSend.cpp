@@ -44,7 +44,7 @@ bool TMainWindow::ExportToFile(const QString& fileName, int k, bool quiet, int& 
     return false;
   }
   const QRect area = CropRect();
-  const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
+  const bool cropArea = crop_->IsOn() && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
   QString name = fileName;
   QString message;
   if (!WriteOutput(name, k, 0, message, error)) return false;

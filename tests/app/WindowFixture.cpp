@@ -47,9 +47,9 @@ std::unique_ptr<TMainWindow> TWindowFixture::MakeWindow(const QString& file) {
 }
 
 void TWindowFixture::ChooseOutputDpi(TMainWindow& w, int dpi) {
-  TMainWindow::TAdjustChoices choices = w.AdjustChoices();
+  TCropTool::TAdjustChoices choices = w.Crop().AdjustChoices();
   choices.outputDpi = dpi;
-  w.KeepAdjustChoices(choices);
+  w.Crop().KeepAdjustChoices(choices);
 }
 
 QImage TWindowFixture::RenderAt(TMainWindow& w, int dpi, int page) {

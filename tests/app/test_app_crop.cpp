@@ -130,8 +130,8 @@ void CropTest::Drag(TMainWindow& w, QPoint from, QPoint to) {
 }
 
 void CropTest::Select(TMainWindow& w, QPoint from, QPoint to) {
-  if (w.CropToolState() != 1) w.CropButtonAction()->trigger();
-  QCOMPARE(w.CropToolState(), 1);
+  if (w.Crop().State() != 1) w.CropButtonAction()->trigger();
+  QCOMPARE(w.Crop().State(), 1);
   Drag(w, from, to);
 }
 
@@ -340,32 +340,32 @@ void CropTest::cropButtonAndDrag() {
   auto w = MakeWindow(letter_);
   QVERIFY(!w->SelectionOutlineTimer()->isActive());
   w->CropButtonAction()->trigger();
-  QCOMPARE(w->CropToolState(), 1);
+  QCOMPARE(w->Crop().State(), 1);
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Select an area to crop."));
   QVERIFY(w->SelectionOutlineTimer()->isActive());
   QCOMPARE(w->SelectionOutlineTimer()->interval(), 440);
-  QCOMPARE(int(w->MarchingAntsPhase()), 128);
+  QCOMPARE(int(w->Crop().AntsPhase()), 128);
   Drag(*w, QPoint(110, 60), QPoint(10, 10));
-  QCOMPARE(QList<int>({w->SelectionAnchor().x(), w->SelectionAnchor().y(), w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({110, 60, 10, 10}));
+  QCOMPARE(QList<int>({w->Crop().Anchor().x(), w->Crop().Anchor().y(), w->Crop().Corner().x(), w->Crop().Corner().y()}), QList<int>({110, 60, 10, 10}));
   QCOMPARE(w->CropRect(), QRect(10, 10, 100, 50));
   // A drag beyond the page is kept on the bitmap.
   Drag(*w, QPoint(130, 70), QPoint(w->DisplayedPicture().width() + 50, -30));
-  QCOMPARE(QList<int>({w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({w->DisplayedPicture().width() - 1, 0}));
+  QCOMPARE(QList<int>({w->Crop().Corner().x(), w->Crop().Corner().y()}), QList<int>({w->DisplayedPicture().width() - 1, 0}));
   // Off: the outline goes, the corners stay; on again starts from nothing.
   w->CropButtonAction()->trigger();
-  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(w->Crop().State(), 0);
   QVERIFY(!w->SelectionOutlineTimer()->isActive());
   QVERIFY(!w->PageViewWidget()->OutlineShown());
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
-  QCOMPARE(w->SelectionAnchor().x(), 130);
+  QCOMPARE(w->Crop().Anchor().x(), 130);
   w->CropButtonAction()->trigger();
-  QCOMPARE(QList<int>({w->SelectionAnchor().x(), w->SelectionAnchor().y(), w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({0, 0, 0, 0}));
+  QCOMPARE(QList<int>({w->Crop().Anchor().x(), w->Crop().Anchor().y(), w->Crop().Corner().x(), w->Crop().Corner().y()}), QList<int>({0, 0, 0, 0}));
   // The tool stays on across pages; opening a document switches it off.
   w->NextPage();
-  QCOMPARE(w->CropToolState(), 1);
+  QCOMPARE(w->Crop().State(), 1);
   w->Document().SetFileToOpen(wide_);
   w->Open(false);
-  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(w->Crop().State(), 0);
   QVERIFY(!w->CropButtonAction()->isChecked());
   QVERIFY(!w->SelectionOutlineTimer()->isActive());
 }
@@ -381,7 +381,7 @@ void CropTest::outlineIsPaintedOverTheCleanPage() {
     shots[tick] = w->PageViewWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(w->DisplayedPicture().convertToFormat(QImage::Format_RGB32), clean);  // the bitmap stays clean
   }
-  QCOMPARE(int(w->MarchingAntsPhase()), 128);
+  QCOMPARE(int(w->Crop().AntsPhase()), 128);
   QCOMPARE(shots[4], shots[0]);  // four ticks later the outline looks the same
   QVERIFY(shots[1] != shots[0]);
   const QRect r = w->CropRect();
@@ -560,7 +560,7 @@ void CropTest::adjustWindowSizes() {
     f.OnOk();
   };
   w->CopyAsImageAndAdjust();
-  QCOMPARE(w->AdjustChoices().outputDpi, 2 * D);
+  QCOMPARE(w->Crop().AdjustChoices().outputDpi, 2 * D);
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Enlarged image copied to clipboard."));
   QCOMPARE(ClipboardImage(), RenderAt(*w, 2 * D).copy(40, 60, 202, 102));
 
@@ -581,14 +581,14 @@ void CropTest::adjustWindowSizes() {
     f.OnOk();
   };
   w->CopyAsImageAndAdjust();
-  QCOMPARE(w->AdjustChoices().mode, 2);
-  QCOMPARE(w->AdjustChoices().outputDpi, CropGeometry::DpiForPixelSize(D, 300, 300, 200, 100));
-  QCOMPARE(w->AdjustChoices().quarterTurns, 1);
-  QCOMPARE(w->AdjustChoices().pixelWidth, 300);
-  QVERIFY(w->AdjustChoices().basedOnHeight);
+  QCOMPARE(w->Crop().AdjustChoices().mode, 2);
+  QCOMPARE(w->Crop().AdjustChoices().outputDpi, CropGeometry::DpiForPixelSize(D, 300, 300, 200, 100));
+  QCOMPARE(w->Crop().AdjustChoices().quarterTurns, 1);
+  QCOMPARE(w->Crop().AdjustChoices().pixelWidth, 300);
+  QVERIFY(w->Crop().AdjustChoices().basedOnHeight);
   const QImage turned = ClipboardImage();
-  const QRect cut = ScaledRect(QRect(20, 30, 200, 100), static_cast<double>(w->AdjustChoices().outputDpi) / D);
-  QCOMPARE(turned, Rotate90(90, RenderAt(*w, w->AdjustChoices().outputDpi).copy(cut)));
+  const QRect cut = ScaledRect(QRect(20, 30, 200, 100), static_cast<double>(w->Crop().AdjustChoices().outputDpi) / D);
+  QCOMPARE(turned, Rotate90(90, RenderAt(*w, w->Crop().AdjustChoices().outputDpi).copy(cut)));
 
   // "Based on Width": typing a width sets the height in the area's proportion.
   dialogs_->adjust = [&](TAdjustDialog& f) {
@@ -625,7 +625,7 @@ void CropTest::adjustRefusals() {
     f.OnOk();
     QCOMPARE(dialogs_->messages, QStringList{QStringLiteral("This value should between 2 and 720")});
     QCOMPARE(f.result(), int(QDialog::Rejected));
-    QCOMPARE(w->AdjustChoices().outputDpi, w->DisplayResolution());  // corrected when the window opened, not chosen
+    QCOMPARE(w->Crop().AdjustChoices().outputDpi, w->DisplayResolution());  // corrected when the window opened, not chosen
     // A zoom without a percent sign.
     f.ModeButtons->button(1)->click();
     f.ZoomEdit->setText(QStringLiteral("150"));
@@ -680,7 +680,7 @@ void CropTest::adjustCancelAndSameResolution() {
     f.OnOk();
   };
   w->CopyAsImageAndAdjust();
-  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(w->Crop().State(), 0);
   QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()));
 }
 
@@ -758,10 +758,10 @@ void CropTest::zoomInSwitchesTheToolOff() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(40, 40), QPoint(80, 60));
   w->ZoomAndLayout().ZoomIn();
-  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(w->Crop().State(), 0);
   QVERIFY(!w->CropButtonAction()->isChecked());
   QVERIFY(!w->SelectionOutlineTimer()->isActive());
-  QCOMPARE(QList<int>({w->SelectionAnchor().x(), w->SelectionAnchor().y(), w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({50, 50, 100, 75}));
+  QCOMPARE(QList<int>({w->Crop().Anchor().x(), w->Crop().Anchor().y(), w->Crop().Corner().x(), w->Crop().Corner().y()}), QList<int>({50, 50, 100, 75}));
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
 }
 

@@ -112,8 +112,8 @@ void CropTextFormsTest::init() {
 }
 
 void CropTextFormsTest::SelectTable(TMainWindow& w) {
-  if (w.CropToolState() != 1) w.CropButtonAction()->trigger();
-  QCOMPARE(w.CropToolState(), 1);
+  if (w.Crop().State() != 1) w.CropButtonAction()->trigger();
+  QCOMPARE(w.Crop().State(), 1);
   // Points of the page to pixels of its bitmap, a margin of 20 points round
   // the table's cells.
   const double scale = w.DisplayResolution() / 72.0;

@@ -225,7 +225,7 @@ void LayoutsTest::windowAnswersWhileASlowPageIsDrawn() {
   QTest::keyClick(w.get(), Qt::Key_End);
   QCOMPARE(w->Document().CurrentPage(), 3);
   QTest::mouseClick(w->MainToolBarWidget()->widgetForAction(w->CropButtonAction()), Qt::LeftButton);
-  QCOMPARE(w->CropToolState(), 1);
+  QCOMPARE(w->Crop().State(), 1);
   QTest::keyClick(w.get(), Qt::Key_Home);
   QCOMPARE(w->Document().CurrentPage(), 1);
   QVERIFY(w->PageViewWidget()->isVisible());
@@ -243,7 +243,7 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   while (view->PageInView(2).top() > view->viewport()->height() * 2 / 3) Wheel(view->viewport(), -120);
   QCOMPARE(w->Document().CurrentPage(), 1);
   w->CropButtonAction()->trigger();
-  QCOMPARE(w->CropToolState(), 1);
+  QCOMPARE(w->Crop().State(), 1);
   // A drag that starts on page 2 and ends beyond its right edge selects on page 2, cut at its edge.
   const QRect two = view->PageInView(2);
   const QPoint from = two.topLeft() + QPoint(30, 20), to(two.right() + 40, two.top() + 70);
@@ -282,7 +282,7 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   QCOMPARE(Rgb(QImage(quick + u'/' + written.first())), saved);
   // With the tool off, Copy takes the whole page most in view.
   w->CropButtonAction()->trigger();
-  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(w->Crop().State(), 0);
   QVERIFY(w->CopyAsImage());
   QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), EngineRender(five_, 2, w->DisplayResolution()));
 }

@@ -193,7 +193,7 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
   QCOMPARE(w->PageNumberEdit()->text(), QString::number(page));
   if (page == 2) {
     QCOMPARE(w->ZoomAndLayout().ShownPageRect().topLeft(), place);
-    QCOMPARE(QRect(QPoint(w->SelectionAnchor().x(), w->SelectionAnchor().y()), QPoint(w->SelectionCorner().x(), w->SelectionCorner().y())), QRect(QPoint(10, 20), QPoint(110, 90)));
+    QCOMPARE(QRect(QPoint(w->Crop().Anchor().x(), w->Crop().Anchor().y()), QPoint(w->Crop().Corner().x(), w->Crop().Corner().y())), QRect(QPoint(10, 20), QPoint(110, 90)));
   } else {
     QCOMPARE(w->CropRect().width() * w->CropRect().height(), 0);
   }

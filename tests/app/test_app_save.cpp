@@ -120,7 +120,7 @@ void SaveTest::init() {
 }
 
 void SaveTest::Select(TMainWindow& w, QPoint a, QPoint b) {
-  if (w.CropToolState() != 1) w.CropButtonAction()->trigger();
+  if (w.Crop().State() != 1) w.CropButtonAction()->trigger();
   // a and b are pixels of the page bitmap, which the view centres in its room.
   const QPointF origin = w.PageViewWidget()->PictureOrigin();
   w.OnPageMouseDown(Qt::LeftButton, a + origin);

@@ -54,8 +54,8 @@ void TrimTest::init() {
 }
 
 void TrimTest::SelectPoints(TMainWindow& w, QRectF points) {
-  if (w.CropToolState() != 1) w.CropToolMenuItem()->trigger();
-  QCOMPARE(w.CropToolState(), 1);
+  if (w.Crop().State() != 1) w.CropToolMenuItem()->trigger();
+  QCOMPARE(w.Crop().State(), 1);
   const double k = w.DisplayResolution() / 72.0;
   w.SetSelection(QPoint(qRound(points.left() * k), qRound(points.top() * k)),
                  QPoint(qRound(points.right() * k), qRound(points.bottom() * k)));
@@ -111,9 +111,9 @@ void TrimTest::trimsTheAreaToTheInkPlusThePadding() {
   COMPARE_EDGES(*w, SelectedPoints(*w), QRectF(QPointF(150, 150), QPointF(200, 180)));
   // With the tool off there is no area to trim.
   w->CropToolMenuItem()->trigger();
-  const QPoint anchor = w->SelectionAnchor();
+  const QPoint anchor = w->Crop().Anchor();
   w->TrimToInkMenuItem()->trigger();
-  QCOMPARE(w->SelectionAnchor(), anchor);
+  QCOMPARE(w->Crop().Anchor(), anchor);
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Select an area to crop."));
 }
 

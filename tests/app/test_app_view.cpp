@@ -352,11 +352,11 @@ void ViewTest::cropToolMenuItem() {
   QCOMPARE(w->CropToolMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
   QCOMPARE(w->CropButtonAction()->toolTip(), QStringLiteral("Velomira"));
   QTest::keyClick(w.get(), Qt::Key_K, Qt::ControlModifier);
-  QCOMPARE(w->CropToolState(), 1);
+  QCOMPARE(w->Crop().State(), 1);
   QVERIFY(w->CropButtonAction()->isChecked());
   QVERIFY(w->CropToolMenuItem()->isChecked());
   w->CropButtonAction()->trigger();  // the button and the item stay in step
-  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(w->Crop().State(), 0);
   QVERIFY(!w->CropToolMenuItem()->isChecked());
 }
 

@@ -601,7 +601,7 @@ void WindowTest::zoomInPansTowardsTheCropArea() {
   w->CropButtonAction()->trigger();
   w->SetSelection(QPoint(40, 40), QPoint(80, 60));
   w->ZoomAndLayout().ZoomIn();
-  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(w->Crop().State(), 0);
   QCOMPARE(w->PageViewWidget()->size(), plain->PageViewWidget()->size());
   // The area grew by a quarter, to (50, 50)-(100, 75); the page moves as a
   // drag from its moving corner to its anchor at the old size does.
