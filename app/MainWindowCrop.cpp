@@ -190,7 +190,8 @@ void TMainWindow::PlaceCropAreaOnPage() {
     const QRect shown = ShownPixelsOfArea(crop_->Area(), false);
     const int maxX = std::max(0, Picture.width() - 1), maxY = std::max(0, Picture.height() - 1);
     crop_->SetSelection(QPoint(std::clamp(shown.x(), 0, maxX), std::clamp(shown.y(), 0, maxY)),
-                        QPoint(std::clamp(shown.x() + shown.width(), 0, maxX), std::clamp(shown.y() + shown.height(), 0, maxY)));
+                        QPoint(std::clamp(shown.x() + shown.width(), 0, maxX),
+                               std::clamp(shown.y() + shown.height(), 0, maxY)));
   }
   ShowSelectionOutline();
 }

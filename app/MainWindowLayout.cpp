@@ -101,7 +101,8 @@ void TMainWindow::DrawCurrentPageNow() {
   if (image.isNull()) return;
   if (zoomLayout_->QuarterTurns() != 0) image = Rotate90(zoomLayout_->QuarterTurns() * 90, image);
   if (image.isNull()) return;
-  PageQueue->Put(document_->CurrentPage(), LayoutView->PagePixels(document_->CurrentPage()), (4 - zoomLayout_->QuarterTurns()) % 4 * 90, image);
+  const int page = document_->CurrentPage();
+  PageQueue->Put(page, LayoutView->PagePixels(page), (4 - zoomLayout_->QuarterTurns()) % 4 * 90, image);
   ShowPageFromQueue();
   StoreCleanPage();
 }

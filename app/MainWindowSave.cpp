@@ -204,7 +204,7 @@ bool TMainWindow::TakeSaveAsFileName(const QString& title, int k, QString& name)
 
 void TMainWindow::SaveAs(bool fromAdjustWindow, bool askForName) {
   if (!document_->IsOpen()) return;
-  const int angle = fromAdjustWindow && crop_->AdjustChoices().quarterTurns != 0 ? crop_->AdjustChoices().quarterTurns * 90 : 0;
+  const int angle = fromAdjustWindow ? crop_->AdjustChoices().quarterTurns * 90 : 0;
   if (Settings.QuickSaveEnabled && !askForName) {
     QuickSave(angle);
     return;
@@ -444,8 +444,13 @@ QString TMainWindow::QuickSaveFileName(const QString& folder, int k, int pageNum
   QString name;
   switch (Settings.NamingConvention) {
     case 1: {
-      const QString area = crop_->IsOn() ? QStringLiteral("(%1,%2)-(%3,%4)").arg(crop_->Anchor().x()).arg(crop_->Anchor().y()).arg(crop_->Corner().x()).arg(crop_->Corner().y())
-                                            : QStringLiteral("FullPage");
+      const QPoint anchor = crop_->Anchor(), corner = crop_->Corner();
+      const QString area = crop_->IsOn() ? QStringLiteral("(%1,%2)-(%3,%4)")
+                                               .arg(anchor.x())
+                                               .arg(anchor.y())
+                                               .arg(corner.x())
+                                               .arg(corner.y())
+                                         : QStringLiteral("FullPage");
       name = folder + u'/' + base + QStringLiteral("___") + page + QStringLiteral("___") + area +
              QStringLiteral("__DPI_") + QString::number(zoomLayout_->Dpi()) + u'.' + e;
       break;

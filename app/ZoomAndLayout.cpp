@@ -128,7 +128,8 @@ void TZoomAndLayout::FitPageToWindow() {
   if (host_.PageAreaWidget()) fittedBoxSize_ = host_.PageAreaWidget()->size();
   window_.centralWidget()->update();
   if (zoom_.Zoomed()) {
-    host_.PageViewWidget()->resize(ViewGeometry::ZoomedSize(host_.PageViewWidget()->size(), zoom_.Percent(), host_.PageBitmapLimits()));
+    host_.PageViewWidget()->resize(
+        ViewGeometry::ZoomedSize(host_.PageViewWidget()->size(), zoom_.Percent(), host_.PageBitmapLimits()));
   } else {
     host_.PageViewWidget()->resize(FittedSize());
   }
@@ -142,7 +143,8 @@ void TZoomAndLayout::FitPageToWindow() {
       const QSize open = host_.OpenPictureSize();
     const double aspect = open.width() > 0 && open.height() > 0 ? static_cast<double>(open.height()) / open.width()
                                                                 : PageHeightInches() / PageWidthInches();
-    host_.PageViewWidget()->resize(host_.PageViewWidget()->width(), std::clamp(RoundEven(host_.PageViewWidget()->width() * aspect), 1,
+    host_.PageViewWidget()->resize(host_.PageViewWidget()->width(),
+                                   std::clamp(RoundEven(host_.PageViewWidget()->width() * aspect), 1,
                                                                    host_.PageBitmapLimits().maxSide));
   }
   host_.RenderSelectedPage();
@@ -238,7 +240,8 @@ void TZoomAndLayout::ZoomTo() {
   int percent = 0;
   if (!ViewGeometry::ParseBoundedDigits(answer, 1, ViewGeometry::kMaxZoomPercent, percent)) {
     host_.ShowStatus(
-        QCoreApplication::translate("TMainWindow", "Zoom rate must be a whole number from 1 to %1.").arg(ViewGeometry::kMaxZoomPercent));
+        QCoreApplication::translate("TMainWindow", "Zoom rate must be a whole number from 1 to %1.")
+            .arg(ViewGeometry::kMaxZoomPercent));
     return;
   }
   zoom_.ZoomTo(percent);
@@ -318,7 +321,8 @@ QRect TZoomAndLayout::ShownPageRect() const {
 void TZoomAndLayout::PlacePage(int left, int top) {
   if (!host_.PageAreaWidget() || host_.SlideShowRunning()) return;
   if (LayoutShown()) {
-    host_.LayoutViewWidget()->ScrollTo(host_.LayoutViewWidget()->PagePlace(host_.ShownPageNumber()).topLeft(), QPoint(left, top));
+    host_.LayoutViewWidget()->ScrollTo(host_.LayoutViewWidget()->PagePlace(host_.ShownPageNumber()).topLeft(),
+                                       QPoint(left, top));
     return;
   }
   const QSize room = PageRoom();
@@ -339,7 +343,8 @@ void TZoomAndLayout::ZoomStep(int direction) {
   const int percent = direction > 0 ? ViewGeometry::kZoomStepInPercent : ViewGeometry::kZoomStepOutPercent;
   const QSize next = ViewGeometry::ZoomedSize(host_.PageViewWidget()->size(), percent, host_.PageBitmapLimits());
   if (direction < 0 && std::min(next.width(), next.height()) < ViewGeometry::kSmallestZoomedSide) return;
-  host_.ShowStatus(direction > 0 ? QCoreApplication::translate("TMainWindow", "Zooming in...") : QCoreApplication::translate("TMainWindow", "Zooming out..."));
+  host_.ShowStatus(direction > 0 ? QCoreApplication::translate("TMainWindow", "Zooming in...")
+                                 : QCoreApplication::translate("TMainWindow", "Zooming out..."));
   zoom_.ZoomBy(percent);
   FitPageToWindow();
   if (host_.LastDrawSucceeded()) host_.ShowStatus(host_.ReadyStatus());
