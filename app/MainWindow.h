@@ -56,7 +56,8 @@ class TToolbarPictures;
 class TMainWindow : public QMainWindow,
                     public TSettingsDialogHost,
                     private TNavigationHost,
-                    private TZoomLayoutHost {
+                    private TZoomLayoutHost,
+                    private TCropHost {
   Q_OBJECT
  public:
   // dialogs answers the window's questions (the real dialogs when null); store
@@ -128,9 +129,6 @@ class TMainWindow : public QMainWindow,
   QDateTime Now() const { return Clock(); }
   void SetClock(std::function<QDateTime()> clock) { Clock = std::move(clock); }
 
-  // The crop selection set directly (the tool is to be on): the way a test
-  // makes a selection of exact pixels without dragging.
-  void SetSelection(QPoint anchor, QPoint corner);
   // The resolution of the displayed bitmap taken as given, without drawing
   // again: the way a test measures crops at a chosen resolution.
   void SetDisplayResolution(int dpi) { zoomLayout_->SetDpi(dpi); }
@@ -259,7 +257,7 @@ class TMainWindow : public QMainWindow,
 
   // The page's layout, fit, zoom and turn in the page area, and the commands
   // that change them (View > Fit Page, Zoom In, Rotate, Page Layout, ...).
-  TZoomAndLayout& ZoomAndLayout() const { return *zoomLayout_; }
+  TZoomAndLayout& ZoomAndLayout() const override { return *zoomLayout_; }
 
   // Finding, links and the outline panel: their state and commands (Ctrl+F,
   // F3, View > Outline, a click on a link) are the navigation's.
@@ -326,8 +324,6 @@ class TMainWindow : public QMainWindow,
   void RestoreCleanPage();
   void DrawSelectionOutline();
   void InvalidateSelectionOutline();
-  // The normalised crop rectangle in displayed-bitmap pixels.
-  QRect CropRect() const;
   // Trim to ink: the crop area shrinks to the box of what the page draws in
   // it other than white, plus the TrimPadding setting's points (the box may
   // reach past the area by the padding, never past the page); an area with
@@ -338,11 +334,9 @@ class TMainWindow : public QMainWindow,
   // The arrow keys on a crop area: moved by step (bitmap pixels), or with
   // resize its right or bottom edge; false when there is no area to move.
   bool NudgeCropArea(QPoint step, bool resize);
-  // The crop area is kept as one value on its page (cropArea_), so that it
-  // stays with the page as the view zooms, turns, scrolls or shows other
-  // pages: made from the outline after every change, put back on the view
-  // whenever the page is drawn anew.
-  void KeepCropAreaOnItsPage();
+  // The crop area is kept by the crop tool as one value on its page, so that
+  // it stays with the page as the view zooms, turns, scrolls or shows other
+  // pages: put back on the view whenever the page is drawn anew.
   void PlaceCropAreaOnPage();
 
   // Copying. The silent form of Copy as image applies the adjust window's
@@ -374,11 +368,6 @@ class TMainWindow : public QMainWindow,
   // the view is and then by extraQuarterTurns counter-clockwise: the value
   // the engine's crop, text and trim calls take.
   TKestrelCropArea ViewCropArea(bool inCropArea, int extraQuarterTurns = 0);
-  // The area a rectangle of the displayed bitmap shows, turned as the view is.
-  TKestrelCropArea AreaOfShownPixels(const QRect& shown);
-  // The other way: the pixels of the displayed bitmap that show area, each
-  // edge rounded to the nearest pixel, or outward to whole pixels.
-  QRect ShownPixelsOfArea(const TKestrelCropArea& area, bool outward);
   // Text from what the crop area (inCropArea) or the current page draws:
   // deliver gets the text found (empty when there is none, which is said)
   // and whether it was recognised (else the words of the page the area cuts
@@ -646,6 +635,7 @@ class TMainWindow : public QMainWindow,
   void CropToInches(const QRectF& inches, int marginPixels) override;
   // What sizing and placing the page asks of the window.
   TKestrel* PageEngine() const override { return PdfApi.get(); }
+  QSize ShownPictureSize() const override { return Picture.size(); }
   bool DocumentOpen() const override;
   bool PagePictureShown() const override { return PageShown; }
   bool SlideShowRunning() const override { return SlideShowActive; }
@@ -758,11 +748,6 @@ class TMainWindow : public QMainWindow,
   QString saveDefaultExtension_ = QStringLiteral("txt");
   int saveFilterIndex_ = 1;
   QPointer<QAction> saveAsAskingItem_;
-  // The crop area being dragged: what the press took hold of, where, and the
-  // area's corners then.
-  int cropHold_ = 0;
-  QPoint cropPress_;
-  std::pair<QPoint, QPoint> cropAtPress_;
   QAction *saveButton_ = nullptr, *emailButton_ = nullptr;
   int saveButtonImage_ = 11, emailButtonImage_ = 33;
   QTimer* tipTimer_ = nullptr;
@@ -776,7 +761,7 @@ class TMainWindow : public QMainWindow,
   std::unique_ptr<TStartupWork> startupHelper_;         // after: its thread may still draw pictures
   std::unique_ptr<TViewerDialogs> dialogs_;
   std::unique_ptr<QSettings> store_;
-  std::unique_ptr<TCropTool> crop_ = std::make_unique<TCropTool>(Settings);
+  std::unique_ptr<TCropTool> crop_ = std::make_unique<TCropTool>(Settings, static_cast<TCropHost&>(*this));
   std::unique_ptr<TOpenDocument> document_ =
       std::make_unique<TOpenDocument>(Settings, *dialogs_, static_cast<QWidget&>(*this));
   bool lastRenderOk_ = false;

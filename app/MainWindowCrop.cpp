@@ -43,10 +43,6 @@ QString WithRecognitionNote(const QString& status, const QString& note) {
 
 // ---- The crop tool ----
 
-QRect TMainWindow::CropRect() const {
-  return CropGeometry::NormalizeRect(crop_->Anchor(), crop_->Corner());
-}
-
 void TMainWindow::OnCropButton() {
   crop_->SetOn(CropButton->isChecked());
   if (!crop_->IsOn()) {
@@ -77,17 +73,9 @@ void TMainWindow::OnPageMouseDown(Qt::MouseButton button, QPointF position) {
     // it must stay as it is.
     if (button == Qt::RightButton) return;
     InvalidateSelectionOutline();
-    const QPoint p = CropGeometry::MouseToBitmap(PageView->ToBitmap(position), Picture.size());
     // A handle resizes the area, its inside moves it, elsewhere a new one is drawn.
-    cropHold_ = button == Qt::LeftButton
-                    ? CropGeometry::CropHoldAt(crop_->Anchor(), crop_->Corner(), p, PageView->HandleReach())
-                    : int(CropGeometry::kHoldNothing);
-    cropPress_ = p;
-    cropAtPress_ = {crop_->Anchor(), crop_->Corner()};
-    if (cropHold_ == CropGeometry::kHoldNothing) {
-      crop_->SetSelection(p, p);
-    }
-    KeepCropAreaOnItsPage();
+    crop_->Press(CropGeometry::MouseToBitmap(PageView->ToBitmap(position), Picture.size()), PageView->HandleReach(),
+                 button == Qt::LeftButton);
     ShowSelectionOutline();
   } else {
     PanStartX = qFloor(position.x());
@@ -112,15 +100,7 @@ void TMainWindow::OnPageMouseMove(Qt::MouseButtons buttons, QPointF position) {
   if (!(buttons & Qt::LeftButton)) return;
   if (crop_->IsOn()) {
     InvalidateSelectionOutline();
-    const QPoint p = CropGeometry::MouseToBitmap(PageView->ToBitmap(position), Picture.size());
-    if (cropHold_ == CropGeometry::kHoldNothing) {
-      crop_->SetCorner(p);
-    } else {
-      const auto [anchor, corner] = CropGeometry::HeldAreaMoved(cropAtPress_.first, cropAtPress_.second, cropHold_,
-                                                                p - cropPress_, Picture.size());
-      SetSelection(anchor, corner);
-    }
-    KeepCropAreaOnItsPage();
+    crop_->DragTo(CropGeometry::MouseToBitmap(PageView->ToBitmap(position), Picture.size()));
     DrawSelectionOutline();
     return;
   }
@@ -153,72 +133,18 @@ Qt::CursorShape TMainWindow::CropHoldCursor(int hold) {
 }
 
 bool TMainWindow::NudgeCropArea(QPoint step, bool resize) {
-  if (!crop_->IsOn() || CropRect().width() == 0 || CropRect().height() == 0 || Picture.isNull()) return false;
+  if (!crop_->IsOn() || crop_->SelectionEmpty() || Picture.isNull()) return false;
   InvalidateSelectionOutline();
-  // Resizing moves the right or bottom edge; the top-left corner stays.
-  const int hold = !resize ? int(CropGeometry::kHoldMove) : step.x() != 0 ? int(CropGeometry::kHoldRight)
-                                                                          : int(CropGeometry::kHoldBottom);
-  const auto [anchor, corner] =
-      CropGeometry::HeldAreaMoved(crop_->Anchor(), crop_->Corner(), hold, step, Picture.size());
-  // An area is never sized away to nothing by the keys.
-  if (anchor.x() == corner.x() || anchor.y() == corner.y()) {
-    ShowSelectionOutline();
-    return true;
-  }
-  SetSelection(anchor, corner);
-  KeepCropAreaOnItsPage();
+  crop_->Nudge(step, resize);
   ShowSelectionOutline();
   return true;
-}
-
-void TMainWindow::KeepCropAreaOnItsPage() {
-  const QRect area = CropRect();
-  if (!crop_->IsOn() || area.width() == 0 || area.height() == 0 || zoomLayout_->Dpi() <= 0) {
-    crop_->Area().Page = 0;
-    return;
-  }
-  crop_->Area() = AreaOfShownPixels(area);
 }
 
 void TMainWindow::PlaceCropAreaOnPage() {
   if (!crop_->IsOn() || crop_->Area().Page < 1 || zoomLayout_->Dpi() <= 0 || !PageView) return;
   InvalidateSelectionOutline();
-  if (crop_->Area().Page != document_->CurrentPage()) {
-    // Another page: no area on it; the kept one comes back with its page.
-    crop_->ClearSelection();
-  } else {
-    const QRect shown = ShownPixelsOfArea(crop_->Area(), false);
-    const int maxX = std::max(0, Picture.width() - 1), maxY = std::max(0, Picture.height() - 1);
-    crop_->SetSelection(QPoint(std::clamp(shown.x(), 0, maxX), std::clamp(shown.y(), 0, maxY)),
-                        QPoint(std::clamp(shown.x() + shown.width(), 0, maxX),
-                               std::clamp(shown.y() + shown.height(), 0, maxY)));
-  }
+  crop_->PlaceAreaOnPage();
   ShowSelectionOutline();
-}
-
-TKestrelCropArea TMainWindow::AreaOfShownPixels(const QRect& shown) {
-  // The displayed bitmap is the page drawn upright and then turned whole:
-  // its pixels go back onto the upright page, whose points the engine turns
-  // as the view is.
-  const QRect upright = zoomLayout_->QuarterTurns() != 0
-                            ? CropGeometry::ToUnturned(shown, zoomLayout_->QuarterTurns(), zoomLayout_->UnturnedSize())
-                            : shown;
-  const double k = zoomLayout_->Dpi() > 0 ? 72.0 / zoomLayout_->Dpi() : 0;
-  const TKestrelCropArea area{document_->CurrentPage(),           upright.x() * k, upright.y() * k, upright.width() * k,
-                              upright.height() * k, 0};
-  return PdfApi->TurnCropArea(area, CropGeometry::ViewRotationOf(zoomLayout_->QuarterTurns()));
-}
-
-QRect TMainWindow::ShownPixelsOfArea(const TKestrelCropArea& area, bool outward) {
-  const TKestrelCropArea upright = PdfApi->TurnCropArea(area, 0);
-  const double k = zoomLayout_->Dpi() / 72.0;
-  const double left = upright.Left * k, top = upright.Top * k;
-  const double right = (upright.Left + upright.Width) * k, bottom = (upright.Top + upright.Height) * k;
-  const QRect pixels = outward ? QRect(QPoint(qFloor(left), qFloor(top)), QPoint(qCeil(right) - 1, qCeil(bottom) - 1))
-                               : QRect(qRound(left), qRound(top), qRound(upright.Width * k), qRound(upright.Height * k));
-  return zoomLayout_->QuarterTurns() != 0
-             ? CropGeometry::ToTurned(pixels, zoomLayout_->QuarterTurns(), zoomLayout_->UnturnedSize())
-             : pixels;
 }
 
 void TMainWindow::OnSelectionTimer() {
@@ -256,7 +182,7 @@ void TMainWindow::contextMenuEvent(QContextMenuEvent* event) {
 
 void TMainWindow::TrimCropAreaToInk() {
   if (!document_->IsOpen()) return;
-  const QRect shown = CropRect();
+  const QRect shown = crop_->Rect();
   if (!crop_->IsOn() || zoomLayout_->Dpi() <= 0 || shown.isEmpty()) {
     ShowStatus(tr("Select an area to crop."));
     return;
@@ -274,12 +200,13 @@ void TMainWindow::TrimCropAreaToInk() {
   // The trimmed area is the crop area; the outline shows the whole pixels
   // that hold it, within the outline as it was: rounding out to whole
   // pixels never grows it.
-  const QRect pixels = ShownPixelsOfArea(area, true);
+  const QRect pixels = crop_->ShownPixelsOfArea(area, true);
   InvalidateSelectionOutline();
   const QPoint anchor(std::clamp(pixels.x(), shown.left(), shown.x() + shown.width()),
                       std::clamp(pixels.y(), shown.top(), shown.y() + shown.height()));
-  crop_->SetSelection(anchor, QPoint(std::clamp(pixels.x() + pixels.width(), anchor.x(), shown.x() + shown.width()),
-                                     std::clamp(pixels.y() + pixels.height(), anchor.y(), shown.y() + shown.height())));
+  crop_->SetShownSelection(anchor,
+                           QPoint(std::clamp(pixels.x() + pixels.width(), anchor.x(), shown.x() + shown.width()),
+                                  std::clamp(pixels.y() + pixels.height(), anchor.y(), shown.y() + shown.height())));
   crop_->Area() = area;
   ShowSelectionOutline();
   ShowStatus(tr("Crop area trimmed to its ink."));
@@ -322,7 +249,7 @@ bool TMainWindow::RenderSelection(int dpi, QImage& image, QString& error) {
     return false;
   }
   if (crop_->IsOn() && zoomLayout_->Dpi() > 0) {
-    QRect area = CropRect();
+    QRect area = crop_->Rect();
     if (zoomLayout_->QuarterTurns() != 0)
       area = CropGeometry::ToUnturned(area, zoomLayout_->QuarterTurns(), zoomLayout_->UnturnedSize());
     const QRect cut = CropGeometry::CropCut(area, static_cast<double>(dpi) / zoomLayout_->Dpi(), page.size());
@@ -343,7 +270,7 @@ bool TMainWindow::ReadPageText(bool inCropArea, QString& text, QString& error, i
   int code = 0;
   if (inCropArea) {
     // A tool without an area reads the whole page.
-    PdfApi->LimitTextToArea(CropRect().isEmpty() ? TKestrelCropArea{.Page = document_->CurrentPage()} : ViewCropArea(true));
+    PdfApi->LimitTextToArea(crop_->Rect().isEmpty() ? TKestrelCropArea{.Page = document_->CurrentPage()} : ViewCropArea(true));
     // The area's text in the form the user chose; every other reader of
     // text (search, whole pages) keeps the lines as laid out.
     PdfApi->TextForm = Settings.CropTextForm;
@@ -432,7 +359,7 @@ void TMainWindow::PutTextOnClipboard(const QString& text) { QGuiApplication::cli
 
 bool TMainWindow::TextToRecognise(bool inCropArea) {
   // A crop tool on without an area has nothing to read.
-  if (inCropArea && CropRect().isEmpty()) return false;
+  if (inCropArea && crop_->Rect().isEmpty()) return false;
   QString text, error;
   return ReadPageText(inCropArea, text, error) && CropGeometry::TrimControls(text).isEmpty();
 }
@@ -534,7 +461,7 @@ bool TMainWindow::CopyAsImage(bool silent) {
   if (!silent && crop_->AdjustChoices().outputDpi > zoomLayout_->Dpi()) {
     // The resolution chosen for pictures serves the copy as it serves Save
     // As and Quick Save; the screen's pixels until one is chosen.
-    if (crop_->IsOn() && CropGeometry::CropCut(CropRect(), 1, Picture.size()).isEmpty()) {
+    if (crop_->IsOn() && CropGeometry::CropCut(crop_->Rect(), 1, Picture.size()).isEmpty()) {
       Notify(tr(kNothingInside));
       return false;
     }
@@ -553,7 +480,7 @@ bool TMainWindow::CopyAsImage(bool silent) {
   QImage b = Picture;
   QRect inside;
   if (crop_->IsOn()) {
-    inside = CropGeometry::CropCut(CropRect(), 1, b.size());
+    inside = CropGeometry::CropCut(crop_->Rect(), 1, b.size());
     if (inside.isEmpty()) {
       Notify(tr(kNothingInside));
       return false;
@@ -612,9 +539,4 @@ void TMainWindow::CopyAsImageAndAdjust() {
   PutCropOnClipboard(b, crop_->IsOn(), crop_->AdjustChoices().quarterTurns);
   ShowStatus(d < zoomLayout_->Dpi() ? tr("Reduced image copied to clipboard.")
                                     : tr("Enlarged image copied to clipboard."));
-}
-
-void TMainWindow::SetSelection(QPoint anchor, QPoint corner) {
-  crop_->SetSelection(anchor, corner);
-  KeepCropAreaOnItsPage();
 }

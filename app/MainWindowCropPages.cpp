@@ -45,7 +45,7 @@ QString CropPagesReport(int saved, const QString& folder, const QList<int>& outs
 
 void TMainWindow::SaveCropAreaOfPages() {
   if (!document_->IsOpen() || (cropPagesJob_ && cropPagesJob_->IsRunning())) return;
-  const QRect shown = CropRect();
+  const QRect shown = crop_->Rect();
   if (!crop_->IsOn() || shown.isEmpty()) {
     Notify(tr("Draw a crop area first: the same area is saved from each page."));
     return;

@@ -148,7 +148,6 @@ void TMainWindow::CropToInches(const QRectF& inches, int marginPixels) {
   }
   InvalidateSelectionOutline();
   crop_->SetSelection(area.topLeft(), QPoint(area.right() + 1, area.bottom() + 1));
-  KeepCropAreaOnItsPage();
   ShowSelectionOutline();
   ShowStatus(tr("The match is the crop area."));
 }

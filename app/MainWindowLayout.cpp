@@ -142,7 +142,7 @@ void TMainWindow::CropToolOff() {
 }
 
 void TMainWindow::MoveSelection(QPoint anchor, QPoint corner) {
-  crop_->SetSelection(anchor, corner);
+  crop_->SetShownSelection(anchor, corner);
 }
 
 bool TMainWindow::DocumentOpen() const { return document_->IsOpen(); }

@@ -171,7 +171,7 @@ bool TMainWindow::WritePageImage(QString& fileName, int formatIndex, QString& er
 }
 
 bool TMainWindow::WriteOutput(QString& name, int k, int angle, QString& message, QString& error) {
-  const QRect area = CropRect();
+  const QRect area = crop_->Rect();
   if (IsVectorFormatIndex(k)) {
     // As vectors: the crop area, or the whole page, turned as the view is
     // (and by the adjust window's angle).
@@ -222,7 +222,7 @@ void TMainWindow::SaveAs(bool fromAdjustWindow, bool askForName) {
   Settings.SaveAsFileType = k;
   if (!TakeSaveAsFileName(tr("Save As..."), k, name)) return;
   QString message, error;
-  const bool inCropArea = crop_->IsOn() && !CropRect().isEmpty();
+  const bool inCropArea = crop_->IsOn() && !crop_->Rect().isEmpty();
   if (k == 1 && TextToRecognise(inCropArea)) {
     // No text of its own: the text read from what the page draws is saved
     // once it is read (an empty file when none is found).
@@ -526,7 +526,7 @@ void TMainWindow::QuickSave(int angle) {
       Sound->Play(Settings.SoundFile);
     }
   };
-  const bool inCropArea = crop_->IsOn() && !CropRect().isEmpty();
+  const bool inCropArea = crop_->IsOn() && !crop_->Rect().isEmpty();
   // Text read from what the page draws; the name stays taken meanwhile, and
   // is given back when the reading was cancelled or failed.
   auto saved = std::make_shared<bool>(false);

@@ -43,7 +43,7 @@ bool TMainWindow::ExportToFile(const QString& fileName, int k, bool quiet, int& 
     error = tr("no document is open");
     return false;
   }
-  const QRect area = CropRect();
+  const QRect area = crop_->Rect();
   const bool cropArea = crop_->IsOn() && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
   QString name = fileName;
   QString message;

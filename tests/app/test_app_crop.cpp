@@ -347,7 +347,7 @@ void CropTest::cropButtonAndDrag() {
   QCOMPARE(int(w->Crop().AntsPhase()), 128);
   Drag(*w, QPoint(110, 60), QPoint(10, 10));
   QCOMPARE(QList<int>({w->Crop().Anchor().x(), w->Crop().Anchor().y(), w->Crop().Corner().x(), w->Crop().Corner().y()}), QList<int>({110, 60, 10, 10}));
-  QCOMPARE(w->CropRect(), QRect(10, 10, 100, 50));
+  QCOMPARE(w->Crop().Rect(), QRect(10, 10, 100, 50));
   // A drag beyond the page is kept on the bitmap.
   Drag(*w, QPoint(130, 70), QPoint(w->DisplayedPicture().width() + 50, -30));
   QCOMPARE(QList<int>({w->Crop().Corner().x(), w->Crop().Corner().y()}), QList<int>({w->DisplayedPicture().width() - 1, 0}));
@@ -384,7 +384,7 @@ void CropTest::outlineIsPaintedOverTheCleanPage() {
   QCOMPARE(int(w->Crop().AntsPhase()), 128);
   QCOMPARE(shots[4], shots[0]);  // four ticks later the outline looks the same
   QVERIFY(shots[1] != shots[0]);
-  const QRect r = w->CropRect();
+  const QRect r = w->Crop().Rect();
   auto onOutline = [&](int x, int y) {
     return x >= r.left() && x <= r.x() + r.width() && y >= r.top() && y <= r.y() + r.height() &&
            (x == r.x() || x == r.x() + r.width() || y == r.y() || y == r.y() + r.height());
@@ -420,7 +420,7 @@ void CropTest::rightPressKeepsTheRectangle() {
   Select(*w, QPoint(10, 10), QPoint(110, 60));
   QTest::mousePress(w->PageViewWidget(), Qt::RightButton, {}, QPoint(200, 200));
   QTest::mouseRelease(w->PageViewWidget(), Qt::RightButton, {}, QPoint(200, 200));
-  QCOMPARE(w->CropRect(), QRect(10, 10, 100, 50));
+  QCOMPARE(w->Crop().Rect(), QRect(10, 10, 100, 50));
   // The popup's copy commands are the window's.
   QCOMPARE(w->PageMenuCopyAsTextItem()->text(), QStringLiteral("&Copy as text"));
   QCOMPARE(w->PageMenuCopyAsImageItem()->text(), QStringLiteral("Copy as &image"));
@@ -482,7 +482,7 @@ void CropTest::copyEqualsTheRenderCut() {
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), copied);
   // The reverse drag copies the same (drawn anew: from the old area's corner it would resize it).
   QGuiApplication::clipboard()->clear();
-  w->SetSelection({}, {});
+  w->Crop().SetSelection({}, {});
   Drag(*w, QPoint(151, 151), QPoint(50, 100));
   w->CopyAsImage();
   QCOMPARE(ClipboardImage(), copied);
@@ -565,7 +565,7 @@ void CropTest::adjustWindowSizes() {
   QCOMPARE(ClipboardImage(), RenderAt(*w, 2 * D).copy(40, 60, 202, 102));
 
   // Pixel size: 300 x 300 for a 200 x 100 area asks for the larger ratio.
-  w->SetSelection({}, {});
+  w->Crop().SetSelection({}, {});
   Drag(*w, QPoint(20, 30), QPoint(220, 130));
   dialogs_->adjust = [&](TAdjustDialog& f) {
     QCOMPARE(f.DpiEdit->text(), QString::number(2 * D));  // the last choice is offered again
@@ -783,22 +783,22 @@ void CropTest::handlesResizeAndTheInsideMoves() {
   }
   // A corner takes two edges, an edge one, the inside the whole area.
   Drag(*w, QPoint(140, 100), QPoint(170, 130));
-  QCOMPARE(w->CropRect(), QRect(40, 40, 130, 90));
+  QCOMPARE(w->Crop().Rect(), QRect(40, 40, 130, 90));
   Drag(*w, QPoint(40, 70), QPoint(20, 75));
-  QCOMPARE(w->CropRect(), QRect(20, 40, 150, 90));
+  QCOMPARE(w->Crop().Rect(), QRect(20, 40, 150, 90));
   Drag(*w, QPoint(90, 80), QPoint(120, 90));
-  QCOMPARE(w->CropRect(), QRect(50, 50, 150, 90));
+  QCOMPARE(w->Crop().Rect(), QRect(50, 50, 150, 90));
   // A move stops at the page's edge with its size kept; an edge dragged past
   // the opposite one turns the area over.
   Drag(*w, QPoint(100, 100), QPoint(-500, 100));
-  QCOMPARE(w->CropRect(), QRect(0, 50, 150, 90));
-  w->SetSelection(QPoint(100, 50), QPoint(200, 140));
+  QCOMPARE(w->Crop().Rect(), QRect(0, 50, 150, 90));
+  w->Crop().SetSelection(QPoint(100, 50), QPoint(200, 140));
   Drag(*w, QPoint(100, 100), QPoint(250, 100));
-  QCOMPARE(w->CropRect(), QRect(200, 50, 50, 90));
+  QCOMPARE(w->Crop().Rect(), QRect(200, 50, 50, 90));
   // A drag outside draws a new area.
-  w->SetSelection(QPoint(40, 40), QPoint(140, 100));
+  w->Crop().SetSelection(QPoint(40, 40), QPoint(140, 100));
   Drag(*w, QPoint(200, 200), QPoint(260, 240));
-  QCOMPARE(w->CropRect(), QRect(200, 200, 60, 40));
+  QCOMPARE(w->Crop().Rect(), QRect(200, 200, 60, 40));
   // What is copied is what the moved area holds.
   const QImage rendered = RenderAt(*w, w->DisplayResolution());
   Drag(*w, QPoint(230, 220), QPoint(250, 250));
@@ -827,10 +827,10 @@ void CropTest::arrowKeysNudgeTheArea() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(40, 40), QPoint(140, 100));
   QTest::keyClick(w.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-  QCOMPARE(w->CropRect(), area);
+  QCOMPARE(w->Crop().Rect(), area);
   // At the page's edge the area stops, its size kept.
   for (int i = 0; i < 10; ++i) QTest::keyClick(w.get(), Qt::Key_Left, Qt::ShiftModifier);
-  QCOMPARE(w->CropRect(), QRect(0, area.y(), area.width(), area.height()));
+  QCOMPARE(w->Crop().Rect(), QRect(0, area.y(), area.width(), area.height()));
 }
 
 void CropTest::copyTakesTheChosenResolution() {
@@ -866,18 +866,18 @@ void CropTest::areaStaysWithItsPage() {
   w->ZoomAndLayout().FitPage();
   const double s = double(w->DisplayResolution()) / D;
   QVERIFY(s < 0.9);
-  const QRect fitted = w->CropRect();
+  const QRect fitted = w->Crop().Rect();
   QVERIFY2(std::abs(fitted.x() - qRound(60 * s)) <= 1 && std::abs(fitted.y() - qRound(80 * s)) <= 1 &&
                std::abs(fitted.width() - qRound(200 * s)) <= 1 && std::abs(fitted.height() - qRound(100 * s)) <= 1,
            qPrintable(QStringLiteral("%1 %2 %3 %4 at %5").arg(fitted.x()).arg(fitted.y()).arg(fitted.width()).arg(fitted.height()).arg(s)));
   // The next page has no area; back on the first the area is there again.
   w->NextPage();
   QCOMPARE(w->Document().CurrentPage(), 2);
-  QVERIFY(w->CropRect().isEmpty());
+  QVERIFY(w->Crop().Rect().isEmpty());
   w->PreviousPage();
-  QCOMPARE(w->CropRect(), fitted);
+  QCOMPARE(w->Crop().Rect(), fitted);
   w->ZoomAndLayout().FitWidth();
-  QCOMPARE(w->CropRect(), QRect(60, 80, 200, 100));
+  QCOMPARE(w->Crop().Rect(), QRect(60, 80, 200, 100));
 }
 
 void CropTest::noDocumentNoCopy() {

@@ -124,7 +124,7 @@ void CropTextFormsTest::SelectTable(TMainWindow& w) {
   QTest::mouseMove(w.PageViewWidget(), (from + to) / 2);
   QTest::mouseMove(w.PageViewWidget(), to);
   QTest::mouseRelease(w.PageViewWidget(), Qt::LeftButton, {}, to);
-  QVERIFY(!w.CropRect().isEmpty());
+  QVERIFY(!w.Crop().Rect().isEmpty());
 }
 
 void CropTextFormsTest::settingsFileKeepsTheForm_data() {
@@ -236,7 +236,7 @@ void CropTextFormsTest::copyAndSaveInEachForm() {
 
   // What the engine reads in the same area in that form, from a document of
   // its own.
-  const QRect area = w->CropRect();
+  const QRect area = w->Crop().Rect();
   const double d = w->DisplayResolution();
   TKestrel engine;
   QCOMPARE(engine.OpenDocumentFile(table_.toStdU16String(), u""), 1);

@@ -166,7 +166,7 @@ void FindWindowTest::cropToMatchTakesTheMatch() {
   QVERIFY(crop && crop->isEnabled());
   QTest::mouseClick(crop, Qt::LeftButton);
   QCOMPARE(w->Crop().State(), 1);
-  QVERIFY(w->CropRect().contains(w->InchesToShownPixels(w->Navigation().FindMatches().Current()->Box)));
+  QVERIFY(w->Crop().Rect().contains(w->InchesToShownPixels(w->Navigation().FindMatches().Current()->Box)));
   QGuiApplication::clipboard()->clear();
   w->CopyAsText();
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quetzal"));

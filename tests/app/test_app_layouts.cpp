@@ -255,7 +255,7 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
   QCOMPARE(w->Document().CurrentPage(), 2);
   QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 2 of 5"));
-  const QRect crop = w->CropRect();
+  const QRect crop = w->Crop().Rect();
   const qreal ratio = w->ZoomAndLayout().PixelRatio();
   QVERIFY(!crop.isEmpty());
   QVERIFY(crop.right() >= w->DisplayedPicture().width() - 2 && crop.right() < w->DisplayedPicture().width());
@@ -305,17 +305,17 @@ void LayoutsTest::cropAreaOnPageTwoMovesResizesAndStaysWithIt() {
   const QPoint two = view->PageInView(2).topLeft();
   drag(two + QPoint(40, 40), two + QPoint(140, 100));
   QCOMPARE(w->Document().CurrentPage(), 2);
-  const QRect drawn = w->CropRect();
+  const QRect drawn = w->Crop().Rect();
   QCOMPARE(drawn.size(), QSize(100 * r, 60 * r));
   // Inside: moved; on the bottom-right handle: resized.
   drag(two + QPoint(90, 70), two + QPoint(110, 80));
-  QCOMPARE(w->CropRect(), drawn.translated(20 * r, 10 * r));
+  QCOMPARE(w->Crop().Rect(), drawn.translated(20 * r, 10 * r));
   const QPoint corner = two + QPoint(160, 110);
   drag(corner, corner + QPoint(30, 20));
-  QCOMPARE(w->CropRect(), QRect(drawn.topLeft() + QPoint(20 * r, 10 * r), QSize(130 * r, 80 * r)));
+  QCOMPARE(w->Crop().Rect(), QRect(drawn.topLeft() + QPoint(20 * r, 10 * r), QSize(130 * r, 80 * r)));
   // Shift+Down: ten of the screen's pixels down.
   QTest::keyClick(w.get(), Qt::Key_Down, Qt::ShiftModifier);
-  const QRect kept = w->CropRect();
+  const QRect kept = w->Crop().Rect();
   QCOMPARE(kept, QRect(drawn.topLeft() + QPoint(20 * r, 10 * r + 10), QSize(130 * r, 80 * r)));
   // Zoomed, the area stays on page 2 where it was on the page.
   const double before = w->DisplayResolution();
@@ -323,7 +323,7 @@ void LayoutsTest::cropAreaOnPageTwoMovesResizesAndStaysWithIt() {
   QCOMPARE(w->Document().CurrentPage(), 2);
   const double s = w->DisplayResolution() / before;
   QVERIFY(s > 1.05);
-  const QRect zoomed = w->CropRect();
+  const QRect zoomed = w->Crop().Rect();
   QVERIFY2(std::abs(zoomed.x() - kept.x() * s) <= 1 && std::abs(zoomed.y() - kept.y() * s) <= 1 &&
                std::abs(zoomed.width() - kept.width() * s) <= 1 && std::abs(zoomed.height() - kept.height() * s) <= 1,
            qPrintable(QStringLiteral("%1,%2 %3x%4 at %5").arg(zoomed.x()).arg(zoomed.y()).arg(zoomed.width()).arg(zoomed.height()).arg(s)));

@@ -162,7 +162,7 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
   w->ZoomAndLayout().ZoomIn();
   w->ScrollOrTurn(Qt::Vertical, -60);
   w->CropButtonAction()->trigger();
-  w->SetSelection(QPoint(10, 20), QPoint(110, 90));
+  w->Crop().SetSelection(QPoint(10, 20), QPoint(110, 90));
   const QImage before = w->DisplayedPicture();
   const int dpi = w->DisplayResolution();
   const QPoint place = w->ZoomAndLayout().ShownPageRect().topLeft();
@@ -195,7 +195,7 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
     QCOMPARE(w->ZoomAndLayout().ShownPageRect().topLeft(), place);
     QCOMPARE(QRect(QPoint(w->Crop().Anchor().x(), w->Crop().Anchor().y()), QPoint(w->Crop().Corner().x(), w->Crop().Corner().y())), QRect(QPoint(10, 20), QPoint(110, 90)));
   } else {
-    QCOMPARE(w->CropRect().width() * w->CropRect().height(), 0);
+    QCOMPARE(w->Crop().Rect().width() * w->Crop().Rect().height(), 0);
   }
   // What is shown is the new version's page.
   TOrvantaPDFLibrary1111 fresh;

@@ -83,7 +83,7 @@ void VectorWindowTest::init() {
 void VectorWindowTest::Select(TMainWindow& w, QPoint a, QPoint b) {
   w.CropButtonAction()->setChecked(true);
   w.OnCropButton();
-  w.SetSelection(a, b);
+  w.Crop().SetSelection(a, b);
 }
 
 void VectorWindowTest::saveAsVectorTypes_data() {

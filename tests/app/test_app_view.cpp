@@ -112,7 +112,7 @@ void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
   QTest::mousePress(w->PageViewWidget(), Qt::LeftButton, {}, (QPointF(40, 60) + origin).toPoint());
   QTest::mouseMove(w->PageViewWidget(), (QPointF(140, 110) + origin).toPoint());
   QTest::mouseRelease(w->PageViewWidget(), Qt::LeftButton, {}, (QPointF(140, 110) + origin).toPoint());
-  const QRect area = w->CropRect();
+  const QRect area = w->Crop().Rect();
   QVERIFY2(std::abs(area.width() - 100 * ratio) <= 2 && std::abs(area.height() - 50 * ratio) <= 2,
            qPrintable(QStringLiteral("%1x%2").arg(area.width()).arg(area.height())));
   QVERIFY(std::abs(area.x() - 40 * ratio) <= 2 && std::abs(area.y() - 60 * ratio) <= 2);
@@ -134,7 +134,7 @@ void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
   QCOMPARE(selectInches(0.5, 1.0, 4.5, 3.0), QString());
   w->OnPageMouseDown(Qt::LeftButton, (QPointF(40, 60) + origin).toPoint());
   w->OnPageMouseMove(Qt::LeftButton, (QPointF(140, 110) + origin).toPoint());
-  QCOMPARE(w->CropRect(), area);
+  QCOMPARE(w->Crop().Rect(), area);
   // Quick Save writes the crop area in the same pixels.
   const QString out = dir_.filePath("quick");
   w->ViewerSettingsToChange().QuickSaveEnabled = true;
@@ -152,7 +152,7 @@ void ViewTest::adjustWindowCountsTheShownPixels() {
   w->CropButtonAction()->trigger();
   w->OnPageMouseDown(Qt::LeftButton, w->PageViewWidget()->PictureOrigin() + QPointF(10, 10));
   w->OnPageMouseMove(Qt::LeftButton, w->PageViewWidget()->PictureOrigin() + QPointF(110, 60));
-  const QRect area = w->CropRect();
+  const QRect area = w->Crop().Rect();
   int sourceWidth = 0, zoomAtDisplay = 0;
   dialogs_->adjust = [&](TAdjustDialog& form) {
     sourceWidth = int(form.SourceWidth);

@@ -599,7 +599,7 @@ void WindowTest::zoomInPansTowardsTheCropArea() {
   auto w = MakeWindow({three_});
   w->ZoomAndLayout().SetPageLayout(layout, true);
   w->CropButtonAction()->trigger();
-  w->SetSelection(QPoint(40, 40), QPoint(80, 60));
+  w->Crop().SetSelection(QPoint(40, 40), QPoint(80, 60));
   w->ZoomAndLayout().ZoomIn();
   QCOMPARE(w->Crop().State(), 0);
   QCOMPARE(w->PageViewWidget()->size(), plain->PageViewWidget()->size());
