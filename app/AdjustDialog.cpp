@@ -196,8 +196,8 @@ TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner
   // Creation proper.
   QuarterTurns = 0;
   Creating = true;
-  if (owner_.CropToolState() == 1) {
-    const QPoint anchor = owner_.SelectionAnchor(), corner = owner_.SelectionCorner();
+  if (owner_.Crop().State() == 1) {
+    const QPoint anchor = owner_.Crop().Anchor(), corner = owner_.Crop().Corner();
     SourceWidth = std::abs(corner.x() - anchor.x());
     SourceHeight = std::abs(corner.y() - anchor.y());
   } else {
@@ -210,12 +210,12 @@ TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner
   }
   BasedOnHeightBox->setChecked(false);
   BasedOnWidthBox->setChecked(false);
-  TMainWindow::TAdjustChoices choices = owner_.AdjustChoices();
+  TCropTool::TAdjustChoices choices = owner_.Crop().AdjustChoices();
   (choices.basedOnHeight ? BasedOnHeightBox : BasedOnWidthBox)->setChecked(true);
   if (choices.mode < 0) choices.mode = 0;
   if (choices.outputDpi <= 0) choices.outputDpi = owner_.DisplayResolution();
   if (choices.zoomPercent <= 0) choices.zoomPercent = 100;
-  owner_.KeepAdjustChoices(choices);
+  owner_.Crop().KeepAdjustChoices(choices);
   if (choices.mode <= 2) {
     ModeButtons->button(choices.mode)->setChecked(true);
     OnModeChosen(choices.mode);
@@ -512,7 +512,7 @@ bool TAdjustDialog::StoreChoices() {
     Message(CropGeometry::NotAnIntegerMessage(!zoom ? zoomText : !pw ? WidthEdit->text() : HeightEdit->text()));
     return false;
   }
-  TMainWindow::TAdjustChoices choices;
+  TCropTool::TAdjustChoices choices;
   choices.mode = item;
   choices.outputDpi = dpi;
   choices.zoomPercent = *zoom;
@@ -520,7 +520,7 @@ bool TAdjustDialog::StoreChoices() {
   choices.pixelHeight = *ph;
   choices.quarterTurns = QuarterTurns % 4;
   choices.basedOnHeight = !BasedOnWidthBox->isChecked();
-  owner_.KeepAdjustChoices(choices);
+  owner_.Crop().KeepAdjustChoices(choices);
   return true;
 }
 

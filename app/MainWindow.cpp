@@ -102,18 +102,18 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   FitPageBudgetToScreen();
   connect(PageQueue, &TPageDrawQueue::Drawn, this, [this](int page, QSize pixels, int rotation) {
     // The current page's picture arrived: the crop tool and the copies take it.
-    if (page != CurrentPage || pictureExact_) return;
+    if (page != document_->CurrentPage() || pictureExact_) return;
     if (OnePageFromQueue()) {
       if (pixels != onePagePixels_ || rotation != 0 || zoomLayout_->QuarterTurns() != 0) return;
       ShowOnePageFromQueue();
     } else {
-      if (!zoomLayout_->LayoutShown() || pixels != LayoutView->PagePixels(CurrentPage)) return;
+      if (!zoomLayout_->LayoutShown() || pixels != LayoutView->PagePixels(document_->CurrentPage())) return;
       ShowPageFromQueue();
     }
     StoreCleanPage();
   });
   connect(PageQueue, &TPageDrawQueue::Failed, this, [this](int page) {
-    if (page != CurrentPage || pictureExact_ || !OnePageFromQueue()) return;
+    if (page != document_->CurrentPage() || pictureExact_ || !OnePageFromQueue()) return;
     pictureExact_ = true;
     lastRenderOk_ = false;
     onePageShown_ = 0;
@@ -127,7 +127,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   BuildPageArea();
   BuildFindAndOutline(layout);
   BuildThumbnails();
-  BuildDocumentWatcher();
+  connect(&document_->Watcher(), &TDocumentFileWatcher::Settled, this, &TMainWindow::ReloadDocument);
   slideShowLabel_ = new QLabel(this);
   QFont labelFont(QStringLiteral("Sans Serif"));
   labelFont.setStyleHint(QFont::SansSerif);
@@ -151,8 +151,8 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   PageShown = false;
   SlideShowActive = false;
   Settings.Load(*store_);
-  DocumentPlaces.Load(*store_);
-  OutputDpi = std::max(Settings.OutputDpi, 0);
+  document_->Places().Load(*store_);
+  crop_->LoadOutputDpi();
   if (Settings.SaveAsFileType >= 1 && Settings.SaveAsFileType <= kFormatIndexPDF) saveFilterIndex_ = Settings.SaveAsFileType;
   // Where the window was when it last closed (the toolkit keeps it on a screen there is).
   if (!Settings.WindowGeometry.isEmpty()) restoreGeometry(Settings.WindowGeometry);
@@ -171,8 +171,6 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   navigation_->FindBar()->SetMatchAccents(Settings.FindMatchAccents);
   if (Settings.MaximizeMainWindow) setWindowState(windowState() | Qt::WindowMaximized);
   ProductName = QStringLiteral("Velomira");
-  PageCount = 0;
-  DocumentFileName.clear();
   zoomLayout_->SetDpi(96);
   zoomLayout_->Zoom().SetFitMode(TFitMode::FitPage);
   if (startup_) PdfApi = startup_->TakeEngine();
@@ -185,7 +183,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
     // the page area it will have rather than to a widget's default size.
     if (this->layout()) this->layout()->activate();
     if (centralWidget()->layout()) centralWidget()->layout()->activate();
-    OpenFileName = name;
+    document_->SetFileToOpen(name);
     Open(false);
   }
   toolbarPictures_.reset();
@@ -237,7 +235,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
   Sound->Stop();
   DetachMailProcesses();
   RememberDocumentPlace();
-  DocumentPlaces.Save(*store_);
+  document_->Places().Save(*store_);
   if (!Settings.Save(*store_)) {
     Notify(tr("The settings could not be saved to %1.").arg(store_->fileName()));
   }
@@ -476,11 +474,11 @@ void TMainWindow::BuildMenus() {
   viewKey({K(Qt::Key_PageDown)}, [this] { PageDownKey(); });
   viewKey({K(Qt::Key_PageUp)}, [this] { PageUpKey(); });
   viewKey({K(Qt::Key_Home), K(Qt::CTRL | Qt::Key_Home)}, [this] {
-    if (CurrentPage != 1) NoteJump();
+    if (document_->CurrentPage() != 1) NoteJump();
     FirstPage();
   });
   viewKey({K(Qt::Key_End), K(Qt::CTRL | Qt::Key_End)}, [this] {
-    if (CurrentPage != PageCount) NoteJump();
+    if (document_->CurrentPage() != document_->PageCount()) NoteJump();
     LastPage();
   });
   // On a crop area the arrows move it a screen pixel (Shift: ten) and with
@@ -555,11 +553,11 @@ void TMainWindow::BuildPageArea() {
   // A press on another page makes it the current one first: a crop drag
   // selects on the page where it starts.
   connect(LayoutView.data(), &TPageLayoutView::PagePressed, this, [this](int page) {
-    if (CropToolTag == 1) {
+    if (crop_->IsOn()) {
       InvalidateSelectionOutline();
-      SelX1 = SelX2 = SelY1 = SelY2 = 0;
+      crop_->ClearSelection();
       RestoreCleanPage();
-      PageView->SetOutline(false, {}, {}, AntsPhase);
+      PageView->SetOutline(false, {}, {}, crop_->AntsPhase());
     }
     OnPageMostInView(page);
   });
@@ -645,14 +643,14 @@ void TMainWindow::BuildToolBar() {
   PageNumberBox->setFixedWidth(PageNumberBox->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
   connect(PageNumberBox, &QLineEdit::returnPressed, this, [this] {
     OnPageNumberEntered();
-    if (PageNumberBox->text() == QString::number(CurrentPage)) PageNumberBox->clearFocus();
+    if (PageNumberBox->text() == QString::number(document_->CurrentPage())) PageNumberBox->clearFocus();
   });
   // Esc leaves the box as it was, the keyboard back with the page.
   auto* leaveBox = new QAction(PageNumberBox);
   leaveBox->setShortcut(QKeySequence(Qt::Key_Escape));
   leaveBox->setShortcutContext(Qt::WidgetShortcut);
   connect(leaveBox, &QAction::triggered, this, [this] {
-    PageNumberBox->setText(CurrentPage > 0 ? QString::number(CurrentPage) : QString());
+    PageNumberBox->setText(document_->CurrentPage() > 0 ? QString::number(document_->CurrentPage()) : QString());
     PageNumberBox->clearFocus();
   });
   PageNumberBox->addAction(leaveBox);

@@ -19,12 +19,13 @@
 #include <functional>
 #include <memory>
 
+#include "app/CropTool.h"
 #include "app/DesktopIntegration.h"
-#include "app/DocumentFileWatcher.h"
 #include "app/DocumentNavigation.h"
 #include "app/DocumentPlaces.h"
 #include "app/GradientBackground.h"
 #include "app/NavigationHistory.h"
+#include "app/OpenDocument.h"
 #include "app/PageView.h"
 #include "app/SettingsDialogHost.h"
 #include "app/SoundPlayer.h"
@@ -52,7 +53,11 @@ class TextRecognitionJob;
 class CropPagesJob;
 class TToolbarPictures;
 
-class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNavigationHost {
+class TMainWindow : public QMainWindow,
+                    public TSettingsDialogHost,
+                    private TNavigationHost,
+                    private TZoomLayoutHost,
+                    private TCropHost {
   Q_OBJECT
  public:
   // dialogs answers the window's questions (the real dialogs when null); store
@@ -68,16 +73,14 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The window's size when it starts, the page area's margin and the room the
   // page leaves for its scroll bar: together, the width a page is fitted to
   // when a file is opened at start.
-  static constexpr int kStartWidth = 801, kStartHeight = 482, kPageAreaMargin = 4, kScrollBarRoom = 24;
+  static constexpr int kStartWidth = 801, kStartHeight = 482, kPageAreaMargin = 4,
+                       kScrollBarRoom = TZoomAndLayout::kScrollBarRoom;
   static constexpr int StartPageWidth() { return kStartWidth - 2 * kPageAreaMargin - kScrollBarRoom; }
 
-  // The window's state as the commands left it, read-only: the open
-  // document's file, its folder and name without extension (empty when none
-  // is open), its pages, the current page (from 1) and how it is shown.
-  const QString& DocumentFile() const { return DocumentFileName; }
-  const QString& DocumentFolderAndName() const { return DocumentBasePath; }
-  int DocumentPageCount() const { return PageCount; }
-  int CurrentPageNumber() const { return CurrentPage; }
+  // The open document: its file, pages and current page, the password
+  // question, places, recent files, history and the file watcher.
+  TOpenDocument& Document() const { return *document_; }
+  // How the page is shown.
   TFitMode CurrentFitMode() const { return zoomLayout_->Zoom().FitMode(); }
   int CurrentZoomPercent() const { return zoomLayout_->Zoom().Percent(); }
   TZoomState CurrentZoomState() const { return zoomLayout_->Zoom().State(); }
@@ -87,8 +90,8 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   int DisplayResolution() const { return zoomLayout_->Dpi(); }
   // The resolution a crop is drawn at as a picture: the adjust window's,
   // and never less than the view's.
-  int CropPictureDpi() const { return std::max(OutputDpi, zoomLayout_->Dpi()); }
-  const QImage& DisplayedPicture() {
+  int CropPictureDpi() const { return std::max(crop_->AdjustChoices().outputDpi, zoomLayout_->Dpi()); }
+  const QImage& DisplayedPicture() override {
     DrawCurrentPageNow();
     return Picture;
   }
@@ -98,24 +101,16 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   }
   // The current page is shown drawn at the view's size, not a stand-in.
   bool CurrentPageDrawn() const { return pictureExact_; }
-  // The bitmap size of the page as first drawn when the document was opened.
-  QSize OpenPictureSize() const { return QSize(OpenPictureWidth, OpenPictureHeight); }
   // Quarter turns counter-clockwise of the displayed page against the page as drawn.
   int ShownQuarterTurns() const { return zoomLayout_->QuarterTurns(); }
   bool InSlideShow() const { return SlideShowActive; }
-  // The crop tool's state (1 on, 0 off) and the crop selection's anchor and
-  // moving corner in displayed-bitmap pixels.
-  int CropToolState() const { return CropToolTag; }
-  QPoint SelectionAnchor() const { return QPoint(SelX1, SelY1); }
-  QPoint SelectionCorner() const { return QPoint(SelX2, SelY2); }
-  // The pattern value the next outline of the selection starts from.
-  quint8 MarchingAntsPhase() const { return AntsPhase; }
-  // The password the open document was opened with.
-  const QString& DocumentPasswordInUse() const { return DocumentPassword; }
+  // The crop tool: on or off, the selection, the marching ants, the crop
+  // area on its page and the adjust window's choices.
+  TCropTool& Crop() const { return *crop_; }
   // The program's name, as message boxes title it.
   const QString& ProgramName() const override { return ProductName; }
   // The scroll bar through the pages beside the page (null when not shown).
-  QScrollBar* PagesScrollBar() const;
+  QScrollBar* PagesScrollBar() const override;
   // The engine of the open document (one is there from the start).
   TKestrel& Engine() const { return *PdfApi; }
 
@@ -124,7 +119,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   const TViewerSettings& ViewerSettings() const override { return Settings; }
   TViewerSettings& ViewerSettingsToChange() override { return Settings; }
   // How large a page bitmap or the image control may grow.
-  const ViewGeometry::TBitmapLimits& PageBitmapLimits() const { return BitmapLimits; }
+  const ViewGeometry::TBitmapLimits& PageBitmapLimits() const override { return BitmapLimits; }
   void SetPageBitmapLimits(const ViewGeometry::TBitmapLimits& limits) { BitmapLimits = limits; }
   // Plays the sounds of the settings dialog and of saving; another player
   // (a quiet one) may take its place.
@@ -133,23 +128,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The clock of the names with a time stamp.
   QDateTime Now() const { return Clock(); }
   void SetClock(std::function<QDateTime()> clock) { Clock = std::move(clock); }
-  // The file the next Open without the dialog opens (the open dialog's file name).
-  void SetOpenFileName(const QString& fileName) { OpenFileName = fileName; }
 
-  // The adjust window's choices, kept until the program ends (the output
-  // resolution in the settings file as well, for Copy as image): the mode
-  // (0 resolution, 1 zoom level, 2 pixel size), the output resolution (0
-  // until chosen), the zoom, the pixel size and which side it is based on,
-  // and the quarter turns to apply.
-  struct TAdjustChoices {
-    int mode = 0, outputDpi = 0, zoomPercent = 0, pixelWidth = 0, pixelHeight = 0, quarterTurns = 0;
-    bool basedOnHeight = false;
-  };
-  TAdjustChoices AdjustChoices() const;
-  void KeepAdjustChoices(const TAdjustChoices& choices);
-  // The crop selection set directly (the tool is to be on): the way a test
-  // makes a selection of exact pixels without dragging.
-  void SetSelection(QPoint anchor, QPoint corner);
   // The resolution of the displayed bitmap taken as given, without drawing
   // again: the way a test measures crops at a chosen resolution.
   void SetDisplayResolution(int dpi) { zoomLayout_->SetDpi(dpi); }
@@ -168,10 +147,10 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
 
   // Reporting: a message box (the status bar in Silent Mode), and panel 0.
   void Notify(const QString& text);
-  void ShowStatus(const QString& text, bool quiet = false);
+  void ShowStatus(const QString& text, bool quiet = false) override;
 
-  // Commands. Open with fromDialog false opens the file SetOpenFileName
-  // named without asking.
+  // Commands. Open with fromDialog false opens the document's FileToOpen()
+  // without asking.
   void Open(bool fromDialog);
   void CloseDocument();
   // Reads the open document again from its file (View > Reload, F5, and by
@@ -230,7 +209,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The presentation's layout: the label centred at the top, the page at its
   // natural width centred under the toolbar's height, the toolbar centred
   // below the page.
-  void PlaceSlideShow();
+  void PlaceSlideShow() override;
   // The slide show's keys (Space, Enter, Backspace, Home, End, Esc); false
   // for any other key or outside the show.
   bool SlideShowKey(int key);
@@ -278,7 +257,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
 
   // The page's layout, fit, zoom and turn in the page area, and the commands
   // that change them (View > Fit Page, Zoom In, Rotate, Page Layout, ...).
-  TZoomAndLayout& ZoomAndLayout() const { return *zoomLayout_; }
+  TZoomAndLayout& ZoomAndLayout() const override { return *zoomLayout_; }
 
   // Finding, links and the outline panel: their state and commands (Ctrl+F,
   // F3, View > Outline, a click on a link) are the navigation's.
@@ -312,7 +291,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // by the workers of the draw queue; the page view rides on the current
   // page's place in it, and the current page is the page most in view.
   TPageDrawQueue* PageDrawQueue() const { return PageQueue; }
-  TPageLayoutView* LayoutViewWidget() const;
+  TPageLayoutView* LayoutViewWidget() const override;
   // View > Page Layout: the item of a layout (0 to 3) and "first page alone".
   QAction* PageLayoutMenuItem(int layout) const { return PageLayoutItems[layout]; }
   QAction* FirstPageAloneMenuItem() const { return FirstPageAloneItem; }
@@ -345,8 +324,6 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   void RestoreCleanPage();
   void DrawSelectionOutline();
   void InvalidateSelectionOutline();
-  // The normalised crop rectangle in displayed-bitmap pixels.
-  QRect CropRect() const;
   // Trim to ink: the crop area shrinks to the box of what the page draws in
   // it other than white, plus the TrimPadding setting's points (the box may
   // reach past the area by the padding, never past the page); an area with
@@ -357,11 +334,9 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The arrow keys on a crop area: moved by step (bitmap pixels), or with
   // resize its right or bottom edge; false when there is no area to move.
   bool NudgeCropArea(QPoint step, bool resize);
-  // The crop area is kept as one value on its page (cropArea_), so that it
-  // stays with the page as the view zooms, turns, scrolls or shows other
-  // pages: made from the outline after every change, put back on the view
-  // whenever the page is drawn anew.
-  void KeepCropAreaOnItsPage();
+  // The crop area is kept by the crop tool as one value on its page, so that
+  // it stays with the page as the view zooms, turns, scrolls or shows other
+  // pages: put back on the view whenever the page is drawn anew.
   void PlaceCropAreaOnPage();
 
   // Copying. The silent form of Copy as image applies the adjust window's
@@ -393,11 +368,6 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // the view is and then by extraQuarterTurns counter-clockwise: the value
   // the engine's crop, text and trim calls take.
   TKestrelCropArea ViewCropArea(bool inCropArea, int extraQuarterTurns = 0);
-  // The area a rectangle of the displayed bitmap shows, turned as the view is.
-  TKestrelCropArea AreaOfShownPixels(const QRect& shown);
-  // The other way: the pixels of the displayed bitmap that show area, each
-  // edge rounded to the nearest pixel, or outward to whole pixels.
-  QRect ShownPixelsOfArea(const TKestrelCropArea& area, bool outward);
   // Text from what the crop area (inCropArea) or the current page draws:
   // deliver gets the text found (empty when there is none, which is said)
   // and whether it was recognised (else the words of the page the area cuts
@@ -499,17 +469,17 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The page area (null once the slide show has started: it goes for good),
   // the page view in it and the area's own vertical scroll bar, shown for
   // one-page documents: it moves the page up and down inside the area.
-  TPageArea* PageAreaWidget() const { return PageArea; }
-  TPageView* PageViewWidget() const { return PageView; }
-  QScrollBar* PageAreaScrollBar() const;
+  TPageArea* PageAreaWidget() const override { return PageArea; }
+  TPageView* PageViewWidget() const override { return PageView; }
+  QScrollBar* PageAreaScrollBar() const override;
   // The page area's horizontal scroll bar, shown while the page is wider than
   // the room it is seen in: it moves the page across, as the arrows and a
   // drag do.
-  QScrollBar* AcrossScrollBar() const;
+  QScrollBar* AcrossScrollBar() const override;
   TGradientBackground* BackgroundWidget() const { return Background; }
   // The status bar's panels 0 to 2.
   QLabel* StatusLabel(int panel) const { return StatusPanel[panel]; }
-  QToolBar* MainToolBarWidget() const { return MainToolBar; }
+  QToolBar* MainToolBarWidget() const override { return MainToolBar; }
   // The toolbar's crop and open buttons, and the page number box on it.
   QAction* CropButtonAction() const { return CropButton; }
   QAction* OpenButtonAction() const { return OpenButton; }
@@ -616,11 +586,6 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
       SilentModeItem, NextPageItem, PreviousPageItem, FullScreenItem, SlideShowItem;
 
   // The window's state, read and written by the commands (MainWindow*.cpp).
-  int PageCount = 0;
-  QString DocumentFileName;
-  int OpenPictureHeight = 0;
-  int OpenPictureWidth = 0;
-  QString DocumentBasePath;
   bool PageShown = false;
   QString ProductName;
   QImage CleanPage;
@@ -628,33 +593,12 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   QImage Picture;
   QPointer<QScrollBar> PageScrollBar;
   std::unique_ptr<TKestrel> PdfApi;
-  int CurrentPage = 0;
-  // The crop selection: anchor and moving corner in displayed-bitmap pixels.
-  int SelX1 = 0, SelY1 = 0, SelX2 = 0, SelY2 = 0;
-  // Choices of the adjust window (kept until the program ends).
-  int AdjustMode = 0;  // 0 resolution, 1 zoom level, 2 pixel size
-  int OutputDpi = 0;
-  int AdjustZoomPercent = 0;
-  int AdjustPixelHeight = 0;
-  int AdjustPixelWidth = 0;
-  bool AdjustBasedOnHeight = false;
-  int AdjustQuarterTurns = 0;
-  // Marching ants: the pattern value each outline drawing starts from.
-  quint8 AntsPhase = 128;
   // Panning with the crop tool off.
   int PanStartX = 0, PanStartY = 0;
-  // The crop tool's state (the crop button's tag): 1 on, 0 off.
-  int CropToolTag = 0;
-  // The password the open document was opened with; its text is read with it.
-  QString DocumentPassword;
   bool SlideShowActive = false;
   TViewerSettings Settings;
-  // Where each document was left (the page, the fit or zoom); kept in the
-  // settings file with the settings.
-  TDocumentPlaces DocumentPlaces;
   ViewGeometry::TBitmapLimits BitmapLimits;
   std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
-  QString OpenFileName;
   std::unique_ptr<TSoundPlayer> Sound;
 
   // A menu item that runs handler when chosen.
@@ -689,6 +633,24 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   void SetLinkPointer(bool hand) override;
   void OpenAddress(const QUrl& url) override;
   void CropToInches(const QRectF& inches, int marginPixels) override;
+  // What sizing and placing the page asks of the window.
+  TKestrel* PageEngine() const override { return PdfApi.get(); }
+  QSize ShownPictureSize() const override { return Picture.size(); }
+  bool DocumentOpen() const override;
+  bool PagePictureShown() const override { return PageShown; }
+  bool SlideShowRunning() const override { return SlideShowActive; }
+  int ShownPageNumber() const override;
+  QSize OpenPictureSize() const override;
+  bool LastDrawSucceeded() const override { return lastRenderOk_; }
+  void ReplaceDisplayedPicture(const QImage& picture) override;
+  void ShowFindHighlights() override;
+  void ShowPageLayoutChoice(int layout, bool firstAlone) override;
+  bool CropToolOn() const override { return crop_->IsOn(); }
+  void ForgetCropArea() override { crop_->Area().Page = 0; }
+  QPoint SelectionAnchor() const override { return crop_->Anchor(); }
+  QPoint SelectionCorner() const override { return crop_->Corner(); }
+  void CropToolOff() override;
+  void MoveSelection(QPoint anchor, QPoint corner) override;
   TDocumentNavigation* navigation_ = nullptr;  // a child of the window
   void BuildThumbnails();
   // Before the window's first text: waits until the start-up work has set up
@@ -699,33 +661,26 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // made, one that is drawn when the toolbar is first painted (by the start-up
   // work's thread or this one, whichever takes it first); after, one drawn now.
   QIcon ToolbarIcon(int index);
-  // Opens fileName in engine with password, and while the password is
-  // refused with what the user types at the password prompt (three tries).
-  // 1 opened (password then holds the one that opened it), 0 not opened
-  // (not a PDF file, unreadable), -1 the password refused three times.
-  int OpenWithPassword(TKestrel& engine, const std::u16string& fileName, QString& password);
-  // The watcher of the open document's file, which reloads it when it changes.
-  void BuildDocumentWatcher();
   // The document read again into engine shown in place of the open one.
   void ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const QString& password);
   // Renders the engine's selected page at DisplayDpi into PageView; false (and the
   // view emptied, the failure said in panel 0) when the engine drew nothing.
-  bool RenderSelectedPage();
-  void StoreCleanPage();
+  bool RenderSelectedPage() override;
+  void StoreCleanPage() override;
   // The engine's rendering of page at dpi as a bitmap; null when nothing was drawn.
   QImage RenderPageImage(int page, int dpi);
   // The picture on the clipboard, with the area it shows (as ViewCropArea
   // gives it) as SVG and PDF beside it.
   void PutCropOnClipboard(const QImage& image, bool inCropArea, int extraQuarterTurns);
   void ShowSelectionOutline();
-  void SyncBoxScrollBar();
+  void SyncBoxScrollBar() override;
   // The one-page view's horizontal bar shown while the page is wider than its
   // room, at the page's place (hidden in the other layouts), and the page
   // kept out from under the bars.
   void SyncAcrossScrollBar();
   QPointer<QScrollBar> acrossScrollBar_;
   // The open document in the strip, or back in the one-page view.
-  void ShowDocumentInLayout();
+  void ShowDocumentInLayout() override;
   // The current page's picture from the draw queue (a stand-in scaled, or
   // its blank place, until it is drawn) for the strip.
   bool ShowPageFromQueue();
@@ -745,7 +700,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   void DrawCurrentPageNow();
   void DestroyPageScrollBar();
   void CreatePageScrollBar();
-  void PlacePageScrollBar();
+  void PlacePageScrollBar() override;
   QString PageText() const;
 
   // The Window menu's bar and Maximize ticks as they stood when the slide
@@ -767,8 +722,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   Qt::WindowStates stateBeforeFullScreen_;
   QByteArray geometryBeforeFullScreen_;
 
-  // Places jumped from, for Back and Forward, and their menu items.
-  TNavigationHistory history_;
+  // The Back and Forward menu items.
   QPointer<QAction> backItem_, forwardItem_;
   // The text recognition under way, and Esc while it runs.
   QPointer<TextRecognitionJob> recognition_;
@@ -794,12 +748,6 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   QString saveDefaultExtension_ = QStringLiteral("txt");
   int saveFilterIndex_ = 1;
   QPointer<QAction> saveAsAskingItem_;
-  // The crop area being dragged: what the press took hold of, where, and the
-  // area's corners then; the crop area itself (on page 0: none).
-  int cropHold_ = 0;
-  QPoint cropPress_;
-  std::pair<QPoint, QPoint> cropAtPress_;
-  TKestrelCropArea cropArea_{.Page = 0};
   QAction *saveButton_ = nullptr, *emailButton_ = nullptr;
   int saveButtonImage_ = 11, emailButtonImage_ = 33;
   QTimer* tipTimer_ = nullptr;
@@ -807,17 +755,16 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The Window menu's Menu Bar item, and whether the user destroyed the bar.
   QPointer<QAction> menuBarItem_;
   bool menuDestroyed_ = false;
-  TDocumentFileWatcher* DocumentWatcher = nullptr;
-  // A reload is under way (it may wait for the password prompt); another
-  // change of the file meanwhile is read when it is done.
-  bool reloading_ = false, reloadAgain_ = false;
 
   std::unique_ptr<TStartupWork> startup_;
   std::shared_ptr<TToolbarPictures> toolbarPictures_;  // while the window is being made
   std::unique_ptr<TStartupWork> startupHelper_;         // after: its thread may still draw pictures
   std::unique_ptr<TViewerDialogs> dialogs_;
   std::unique_ptr<QSettings> store_;
+  std::unique_ptr<TCropTool> crop_ = std::make_unique<TCropTool>(Settings, static_cast<TCropHost&>(*this));
+  std::unique_ptr<TOpenDocument> document_ =
+      std::make_unique<TOpenDocument>(Settings, *dialogs_, static_cast<QWidget&>(*this));
   bool lastRenderOk_ = false;
-  std::unique_ptr<TZoomAndLayout> zoomLayout_ = std::make_unique<TZoomAndLayout>(*this);
-  friend class TZoomAndLayout;
+  std::unique_ptr<TZoomAndLayout> zoomLayout_ = 
+      std::make_unique<TZoomAndLayout>(static_cast<TZoomLayoutHost&>(*this), *this, Settings);
 };

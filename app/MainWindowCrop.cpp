@@ -43,14 +43,10 @@ QString WithRecognitionNote(const QString& status, const QString& note) {
 
 // ---- The crop tool ----
 
-QRect TMainWindow::CropRect() const {
-  return CropGeometry::NormalizeRect(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2));
-}
-
 void TMainWindow::OnCropButton() {
-  CropToolTag = CropButton->isChecked() ? 1 : 0;
-  if (CropToolTag == 0) {
-    cropArea_.Page = 0;
+  crop_->SetOn(CropButton->isChecked());
+  if (!crop_->IsOn()) {
+    crop_->Area().Page = 0;
     PageView->unsetCursor();
     if (LayoutView) LayoutView->viewport()->unsetCursor();
     SelectionTimer->stop();
@@ -59,9 +55,9 @@ void TMainWindow::OnCropButton() {
     return;
   }
   StatusPanel[0]->setText(tr("Select an area to crop."));
-  SelX1 = SelY1 = SelX2 = SelY2 = 0;
-  cropArea_.Page = 0;
-  AntsPhase = 128;
+  crop_->ClearSelection();
+  crop_->Area().Page = 0;
+  crop_->SetAntsPhase(128);
   ShowSelectionOutline();
   SelectionTimer->start(kAntsInterval);
 }
@@ -72,23 +68,14 @@ void TMainWindow::OnPageMouseDown(Qt::MouseButton button, QPointF position) {
     if (button == Qt::BackButton) GoBack(); else GoForward();
     return;
   }
-  if (CropToolTag == 1) {
+  if (crop_->IsOn()) {
     // A right press opens the popup menu, whose commands act on the rectangle:
     // it must stay as it is.
     if (button == Qt::RightButton) return;
     InvalidateSelectionOutline();
-    const QPoint p = CropGeometry::MouseToBitmap(PageView->ToBitmap(position), Picture.size());
     // A handle resizes the area, its inside moves it, elsewhere a new one is drawn.
-    cropHold_ = button == Qt::LeftButton
-                    ? CropGeometry::CropHoldAt(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), p, PageView->HandleReach())
-                    : int(CropGeometry::kHoldNothing);
-    cropPress_ = p;
-    cropAtPress_ = {QPoint(SelX1, SelY1), QPoint(SelX2, SelY2)};
-    if (cropHold_ == CropGeometry::kHoldNothing) {
-      SelX1 = SelX2 = p.x();
-      SelY1 = SelY2 = p.y();
-    }
-    KeepCropAreaOnItsPage();
+    crop_->Press(CropGeometry::MouseToBitmap(PageView->ToBitmap(position), Picture.size()), PageView->HandleReach(),
+                 button == Qt::LeftButton);
     ShowSelectionOutline();
   } else {
     PanStartX = qFloor(position.x());
@@ -97,10 +84,10 @@ void TMainWindow::OnPageMouseDown(Qt::MouseButton button, QPointF position) {
 }
 
 void TMainWindow::OnPageMouseMove(Qt::MouseButtons buttons, QPointF position) {
-  if (CropToolTag == 1 && !(buttons & Qt::LeftButton)) {
+  if (crop_->IsOn() && !(buttons & Qt::LeftButton)) {
     // The pointer says what a press there would do.
     const QPoint p = PageView->ToBitmap(position);
-    const int hold = CropGeometry::CropHoldAt(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), p, PageView->HandleReach());
+    const int hold = CropGeometry::CropHoldAt(crop_->Anchor(), crop_->Corner(), p, PageView->HandleReach());
     QWidget* under =
         zoomLayout_->LayoutShown() ? static_cast<QWidget*>(LayoutView->viewport()) : static_cast<QWidget*>(PageView);
     if (hold == CropGeometry::kHoldNothing) {
@@ -111,18 +98,9 @@ void TMainWindow::OnPageMouseMove(Qt::MouseButtons buttons, QPointF position) {
     return;
   }
   if (!(buttons & Qt::LeftButton)) return;
-  if (CropToolTag == 1) {
+  if (crop_->IsOn()) {
     InvalidateSelectionOutline();
-    const QPoint p = CropGeometry::MouseToBitmap(PageView->ToBitmap(position), Picture.size());
-    if (cropHold_ == CropGeometry::kHoldNothing) {
-      SelX2 = p.x();
-      SelY2 = p.y();
-    } else {
-      const auto [anchor, corner] = CropGeometry::HeldAreaMoved(cropAtPress_.first, cropAtPress_.second, cropHold_,
-                                                                p - cropPress_, Picture.size());
-      SetSelection(anchor, corner);
-    }
-    KeepCropAreaOnItsPage();
+    crop_->DragTo(CropGeometry::MouseToBitmap(PageView->ToBitmap(position), Picture.size()));
     DrawSelectionOutline();
     return;
   }
@@ -155,96 +133,41 @@ Qt::CursorShape TMainWindow::CropHoldCursor(int hold) {
 }
 
 bool TMainWindow::NudgeCropArea(QPoint step, bool resize) {
-  if (CropToolTag != 1 || CropRect().width() == 0 || CropRect().height() == 0 || Picture.isNull()) return false;
+  if (!crop_->IsOn() || crop_->SelectionEmpty() || Picture.isNull()) return false;
   InvalidateSelectionOutline();
-  // Resizing moves the right or bottom edge; the top-left corner stays.
-  const int hold = !resize ? int(CropGeometry::kHoldMove) : step.x() != 0 ? int(CropGeometry::kHoldRight)
-                                                                          : int(CropGeometry::kHoldBottom);
-  const auto [anchor, corner] =
-      CropGeometry::HeldAreaMoved(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), hold, step, Picture.size());
-  // An area is never sized away to nothing by the keys.
-  if (anchor.x() == corner.x() || anchor.y() == corner.y()) {
-    ShowSelectionOutline();
-    return true;
-  }
-  SetSelection(anchor, corner);
-  KeepCropAreaOnItsPage();
+  crop_->Nudge(step, resize);
   ShowSelectionOutline();
   return true;
 }
 
-void TMainWindow::KeepCropAreaOnItsPage() {
-  const QRect area = CropRect();
-  if (CropToolTag != 1 || area.width() == 0 || area.height() == 0 || zoomLayout_->Dpi() <= 0) {
-    cropArea_.Page = 0;
-    return;
-  }
-  cropArea_ = AreaOfShownPixels(area);
-}
-
 void TMainWindow::PlaceCropAreaOnPage() {
-  if (CropToolTag != 1 || cropArea_.Page < 1 || zoomLayout_->Dpi() <= 0 || !PageView) return;
+  if (!crop_->IsOn() || crop_->Area().Page < 1 || zoomLayout_->Dpi() <= 0 || !PageView) return;
   InvalidateSelectionOutline();
-  if (cropArea_.Page != CurrentPage) {
-    // Another page: no area on it; the kept one comes back with its page.
-    SelX1 = SelX2 = SelY1 = SelY2 = 0;
-  } else {
-    const QRect shown = ShownPixelsOfArea(cropArea_, false);
-    const int maxX = std::max(0, Picture.width() - 1), maxY = std::max(0, Picture.height() - 1);
-    SelX1 = std::clamp(shown.x(), 0, maxX);
-    SelY1 = std::clamp(shown.y(), 0, maxY);
-    SelX2 = std::clamp(shown.x() + shown.width(), 0, maxX);
-    SelY2 = std::clamp(shown.y() + shown.height(), 0, maxY);
-  }
+  crop_->PlaceAreaOnPage();
   ShowSelectionOutline();
 }
 
-TKestrelCropArea TMainWindow::AreaOfShownPixels(const QRect& shown) {
-  // The displayed bitmap is the page drawn upright and then turned whole:
-  // its pixels go back onto the upright page, whose points the engine turns
-  // as the view is.
-  const QRect upright = zoomLayout_->QuarterTurns() != 0
-                            ? CropGeometry::ToUnturned(shown, zoomLayout_->QuarterTurns(), zoomLayout_->UnturnedSize())
-                            : shown;
-  const double k = zoomLayout_->Dpi() > 0 ? 72.0 / zoomLayout_->Dpi() : 0;
-  const TKestrelCropArea area{CurrentPage,           upright.x() * k, upright.y() * k, upright.width() * k,
-                              upright.height() * k, 0};
-  return PdfApi->TurnCropArea(area, CropGeometry::ViewRotationOf(zoomLayout_->QuarterTurns()));
-}
-
-QRect TMainWindow::ShownPixelsOfArea(const TKestrelCropArea& area, bool outward) {
-  const TKestrelCropArea upright = PdfApi->TurnCropArea(area, 0);
-  const double k = zoomLayout_->Dpi() / 72.0;
-  const double left = upright.Left * k, top = upright.Top * k;
-  const double right = (upright.Left + upright.Width) * k, bottom = (upright.Top + upright.Height) * k;
-  const QRect pixels = outward ? QRect(QPoint(qFloor(left), qFloor(top)), QPoint(qCeil(right) - 1, qCeil(bottom) - 1))
-                               : QRect(qRound(left), qRound(top), qRound(upright.Width * k), qRound(upright.Height * k));
-  return zoomLayout_->QuarterTurns() != 0
-             ? CropGeometry::ToTurned(pixels, zoomLayout_->QuarterTurns(), zoomLayout_->UnturnedSize())
-             : pixels;
-}
-
 void TMainWindow::OnSelectionTimer() {
-  AntsPhase = CropGeometry::NextAntsPhase(AntsPhase);
+  crop_->SetAntsPhase(CropGeometry::NextAntsPhase(crop_->AntsPhase()));
   DrawSelectionOutline();
 }
 
 void TMainWindow::DropEmptySelection() {
-  if (CropToolTag == 1 && (SelX2 == SelX1 || SelY2 == SelY1)) {
+  if (crop_->IsOn() && crop_->SelectionEmpty()) {
     CropButton->setChecked(false);
     OnCropButton();
   }
 }
 
-void TMainWindow::RestoreCleanPage() { PageView->SetOutline(false, QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), AntsPhase); }
+void TMainWindow::RestoreCleanPage() { PageView->SetOutline(false, crop_->Anchor(), crop_->Corner(), crop_->AntsPhase()); }
 
 void TMainWindow::ShowSelectionOutline() {
-  PageView->SetOutline(CropToolTag == 1, QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), AntsPhase);
+  PageView->SetOutline(crop_->IsOn(), crop_->Anchor(), crop_->Corner(), crop_->AntsPhase());
 }
 
 void TMainWindow::DrawSelectionOutline() { ShowSelectionOutline(); }
 
-void TMainWindow::InvalidateSelectionOutline() { PageView->UpdateOutline(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2)); }
+void TMainWindow::InvalidateSelectionOutline() { PageView->UpdateOutline(crop_->Anchor(), crop_->Corner()); }
 
 void TMainWindow::contextMenuEvent(QContextMenuEvent* event) {
   if (centralWidget() && centralWidget()->geometry().contains(event->pos())) {
@@ -258,9 +181,9 @@ void TMainWindow::contextMenuEvent(QContextMenuEvent* event) {
 // ---- Trim to ink ----
 
 void TMainWindow::TrimCropAreaToInk() {
-  if (DocumentBasePath.isEmpty()) return;
-  const QRect shown = CropRect();
-  if (CropToolTag != 1 || zoomLayout_->Dpi() <= 0 || shown.isEmpty()) {
+  if (!document_->IsOpen()) return;
+  const QRect shown = crop_->Rect();
+  if (!crop_->IsOn() || zoomLayout_->Dpi() <= 0 || shown.isEmpty()) {
     ShowStatus(tr("Select an area to crop."));
     return;
   }
@@ -277,13 +200,14 @@ void TMainWindow::TrimCropAreaToInk() {
   // The trimmed area is the crop area; the outline shows the whole pixels
   // that hold it, within the outline as it was: rounding out to whole
   // pixels never grows it.
-  const QRect pixels = ShownPixelsOfArea(area, true);
+  const QRect pixels = crop_->ShownPixelsOfArea(area, true);
   InvalidateSelectionOutline();
-  SelX1 = std::clamp(pixels.x(), shown.left(), shown.x() + shown.width());
-  SelY1 = std::clamp(pixels.y(), shown.top(), shown.y() + shown.height());
-  SelX2 = std::clamp(pixels.x() + pixels.width(), SelX1, shown.x() + shown.width());
-  SelY2 = std::clamp(pixels.y() + pixels.height(), SelY1, shown.y() + shown.height());
-  cropArea_ = area;
+  const QPoint anchor(std::clamp(pixels.x(), shown.left(), shown.x() + shown.width()),
+                      std::clamp(pixels.y(), shown.top(), shown.y() + shown.height()));
+  crop_->SetShownSelection(anchor,
+                           QPoint(std::clamp(pixels.x() + pixels.width(), anchor.x(), shown.x() + shown.width()),
+                                  std::clamp(pixels.y() + pixels.height(), anchor.y(), shown.y() + shown.height())));
+  crop_->Area() = area;
   ShowSelectionOutline();
   ShowStatus(tr("Crop area trimmed to its ink."));
 }
@@ -292,10 +216,10 @@ void TMainWindow::TrimCropAreaToInk() {
 
 TKestrelCropArea TMainWindow::ViewCropArea(bool inCropArea, int extraQuarterTurns) {
   const int32_t rotation = CropGeometry::ViewRotationOf(zoomLayout_->QuarterTurns() + extraQuarterTurns);
-  if (inCropArea && cropArea_.Page == CurrentPage) return PdfApi->TurnCropArea(cropArea_, rotation);
+  if (inCropArea && crop_->Area().Page == document_->CurrentPage()) return PdfApi->TurnCropArea(crop_->Area(), rotation);
   // The whole page as drawn, turned.
-  TKestrelCropArea page{CurrentPage, 0, 0, 0, 0, rotation};
-  if (PdfApi->GetDrawnPageSize(CurrentPage, rotation, page.Width, page.Height) != 1) {
+  TKestrelCropArea page{document_->CurrentPage(), 0, 0, 0, 0, rotation};
+  if (PdfApi->GetDrawnPageSize(document_->CurrentPage(), rotation, page.Width, page.Height) != 1) {
     const double w = ViewGeometry::kDefaultPageWidthInches * 72, h = ViewGeometry::kDefaultPageHeightInches * 72;
     page.Width = rotation % 180 ? h : w;
     page.Height = rotation % 180 ? w : h;
@@ -319,13 +243,13 @@ bool TMainWindow::RenderSelection(int dpi, QImage& image, QString& error) {
     error = tr("The page cannot be drawn at %1 DPI; the largest possible is %2 DPI.").arg(dpi).arg(largest);
     return false;
   }
-  QImage page = RenderPageImage(CurrentPage, dpi);
+  QImage page = RenderPageImage(document_->CurrentPage(), dpi);
   if (page.isNull()) {
     error = kRenderFailed;
     return false;
   }
-  if (CropToolTag == 1 && zoomLayout_->Dpi() > 0) {
-    QRect area = CropRect();
+  if (crop_->IsOn() && zoomLayout_->Dpi() > 0) {
+    QRect area = crop_->Rect();
     if (zoomLayout_->QuarterTurns() != 0)
       area = CropGeometry::ToUnturned(area, zoomLayout_->QuarterTurns(), zoomLayout_->UnturnedSize());
     const QRect cut = CropGeometry::CropCut(area, static_cast<double>(dpi) / zoomLayout_->Dpi(), page.size());
@@ -346,7 +270,7 @@ bool TMainWindow::ReadPageText(bool inCropArea, QString& text, QString& error, i
   int code = 0;
   if (inCropArea) {
     // A tool without an area reads the whole page.
-    PdfApi->LimitTextToArea(CropRect().isEmpty() ? TKestrelCropArea{.Page = CurrentPage} : ViewCropArea(true));
+    PdfApi->LimitTextToArea(crop_->Rect().isEmpty() ? TKestrelCropArea{.Page = document_->CurrentPage()} : ViewCropArea(true));
     // The area's text in the form the user chose; every other reader of
     // text (search, whole pages) keeps the lines as laid out.
     PdfApi->TextForm = Settings.CropTextForm;
@@ -356,15 +280,15 @@ bool TMainWindow::ReadPageText(bool inCropArea, QString& text, QString& error, i
   } else {
     // The page read straight from the file, with the document's own password;
     // the loaded document answers when the file reader has nothing to say.
-    const int p = page > 0 ? page : CurrentPage;
-    raw = PdfApi->ExtractFilePageText(DocumentFileName.toStdU16String(), DocumentPassword.toStdU16String(), p, 8);
+    const int p = page > 0 ? page : document_->CurrentPage();
+    raw = PdfApi->ExtractFilePageText(document_->File().toStdU16String(), document_->Password().toStdU16String(), p, 8);
     code = PdfApi->TakeErrorCode();
     if (raw.empty() && code == 0) {
-      if (p != CurrentPage) PdfApi->ActivatePage(p);
+      if (p != document_->CurrentPage()) PdfApi->ActivatePage(p);
       PdfApi->LimitTextToArea(0, 0, 0, 0);
       raw = PdfApi->ExtractActivePageText(8);
       code = PdfApi->TakeErrorCode();
-      if (p != CurrentPage) PdfApi->ActivatePage(CurrentPage);
+      if (p != document_->CurrentPage()) PdfApi->ActivatePage(document_->CurrentPage());
     }
   }
   if (code == TKestrel::kErrorLoad || code == TKestrel::kErrorPassword || code == TKestrel::kErrorDirectRead) {
@@ -377,11 +301,11 @@ bool TMainWindow::ReadPageText(bool inCropArea, QString& text, QString& error, i
 
 bool TMainWindow::GetSelectionText(QString& text) {
   QString error;
-  if (!ReadPageText(CropToolTag == 1 && zoomLayout_->Dpi() > 0, text, error)) {
+  if (!ReadPageText(crop_->IsOn() && zoomLayout_->Dpi() > 0, text, error)) {
     StatusPanel[0]->setText(error);
     return false;
   }
-  text = CropToolTag == 1 && zoomLayout_->Dpi() > 0 ? TrimCropText(text) : CropGeometry::TrimControls(text);
+  text = crop_->IsOn() && zoomLayout_->Dpi() > 0 ? TrimCropText(text) : CropGeometry::TrimControls(text);
   return !text.isEmpty();
 }
 
@@ -398,13 +322,13 @@ QString TMainWindow::TrimCropText(const QString& text) const {
 }
 
 void TMainWindow::CopyAsText() {
-  if (DocumentBasePath.isEmpty()) return;
+  if (!document_->IsOpen()) return;
   CancelRecognition();
   QString text;
   if (!GetSelectionText(text)) {
     // No text of its own (and nothing against reading it): read from what
     // the page draws there.
-    const bool inCropArea = CropToolTag == 1 && zoomLayout_->Dpi() > 0;
+    const bool inCropArea = crop_->IsOn() && zoomLayout_->Dpi() > 0;
     if (!TextToRecognise(inCropArea)) return;
     RecogniseText(inCropArea, [this](const QString& found, bool recognised) {
       if (found.isEmpty()) return;  // the clipboard stays as it was
@@ -419,7 +343,7 @@ void TMainWindow::CopyAsText() {
   // A table goes beside its tab-separated text as HTML, which spreadsheets
   // and word processors paste as cells.
   QString html;
-  if (CropToolTag == 1 && zoomLayout_->Dpi() > 0 && Settings.CropTextForm == TKestrel::kTextTable) {
+  if (crop_->IsOn() && zoomLayout_->Dpi() > 0 && Settings.CropTextForm == TKestrel::kTextTable) {
     html = TableAsHtml(PdfApi->ExtractActivePageTable());
     PdfApi->TakeErrorCode();
   }
@@ -435,7 +359,7 @@ void TMainWindow::PutTextOnClipboard(const QString& text) { QGuiApplication::cli
 
 bool TMainWindow::TextToRecognise(bool inCropArea) {
   // A crop tool on without an area has nothing to read.
-  if (inCropArea && CropRect().isEmpty()) return false;
+  if (inCropArea && crop_->Rect().isEmpty()) return false;
   QString text, error;
   return ReadPageText(inCropArea, text, error) && CropGeometry::TrimControls(text).isEmpty();
 }
@@ -446,7 +370,7 @@ void TMainWindow::RecogniseText(bool inCropArea, std::function<void(const QStrin
                                 std::function<void()> done) {
   TextRecognitionJob::TRequest request;
   // The whole page is an area without points.
-  request.Area = inCropArea ? ViewCropArea(true) : TKestrelCropArea{CurrentPage, 0, 0, 0, 0, 0};
+  request.Area = inCropArea ? ViewCropArea(true) : TKestrelCropArea{document_->CurrentPage(), 0, 0, 0, 0, 0};
   StartRecognitionJob(request, done, [this, deliver](TextRecognitionJob* job, auto current, auto finish) {
     connect(job, &TextRecognitionJob::Finished, this,
             [this, current, finish, deliver](const QString& text, bool recognised, const QString& message) {
@@ -483,8 +407,8 @@ void TMainWindow::StartRecognitionJob(
     const std::function<void(TextRecognitionJob*, std::function<bool()>, std::function<void()>)>& connectResult) {
   CancelRecognition();
   TextRecognitionJob::TRequest request = wanted;
-  request.FileName = DocumentFileName;
-  request.Password = DocumentPassword;
+  request.FileName = document_->File();
+  request.Password = document_->Password();
   request.Languages = Settings.RecognitionLanguages;
   auto* job = new TextRecognitionJob(this);
   recognition_ = job;
@@ -532,22 +456,22 @@ void TMainWindow::CancelRecognition() {
 bool TMainWindow::CopyAsImage(bool silent) {
   // The page's own pixels, not its stand-in while it is being drawn.
   DrawCurrentPageNow();
-  if (DocumentBasePath.isEmpty() || Picture.isNull()) return false;
+  if (!document_->IsOpen() || Picture.isNull()) return false;
   CancelRecognition();
-  if (!silent && OutputDpi > zoomLayout_->Dpi()) {
+  if (!silent && crop_->AdjustChoices().outputDpi > zoomLayout_->Dpi()) {
     // The resolution chosen for pictures serves the copy as it serves Save
     // As and Quick Save; the screen's pixels until one is chosen.
-    if (CropToolTag == 1 && CropGeometry::CropCut(CropRect(), 1, Picture.size()).isEmpty()) {
+    if (crop_->IsOn() && CropGeometry::CropCut(crop_->Rect(), 1, Picture.size()).isEmpty()) {
       Notify(tr(kNothingInside));
       return false;
     }
     QImage b;
     QString error;
-    if (!RenderSelection(OutputDpi, b, error)) {
+    if (!RenderSelection(crop_->AdjustChoices().outputDpi, b, error)) {
       Notify(error);
       return false;
     }
-    PutCropOnClipboard(b, CropToolTag == 1, 0);
+    PutCropOnClipboard(b, crop_->IsOn(), 0);
     ShowStatus(tr("Image copied to clipboard."));
     return true;
   }
@@ -555,24 +479,24 @@ bool TMainWindow::CopyAsImage(bool silent) {
   // the page's, cut as Save As cuts its own drawing of the page.
   QImage b = Picture;
   QRect inside;
-  if (CropToolTag == 1) {
-    inside = CropGeometry::CropCut(CropRect(), 1, b.size());
+  if (crop_->IsOn()) {
+    inside = CropGeometry::CropCut(crop_->Rect(), 1, b.size());
     if (inside.isEmpty()) {
       Notify(tr(kNothingInside));
       return false;
     }
     b = b.copy(inside);
   }
-  const int turns = silent ? AdjustQuarterTurns : 0;
+  const int turns = silent ? crop_->AdjustChoices().quarterTurns : 0;
   if (turns != 0) b = Rotate90(turns * 90, b);
-  PutCropOnClipboard(b, CropToolTag == 1, turns);
+  PutCropOnClipboard(b, crop_->IsOn(), turns);
   if (!silent) ShowStatus(tr("Image copied to clipboard."));
-  if (!silent) MakeClipboardPdfSearchable(CropToolTag == 1, turns);
+  if (!silent) MakeClipboardPdfSearchable(crop_->IsOn(), turns);
   return true;
 }
 
 void TMainWindow::MakeClipboardPdfSearchable(bool inCropArea, int extraQuarterTurns) {
-  if (!TextToRecognise(CropToolTag == 1 && zoomLayout_->Dpi() > 0)) return;
+  if (!TextToRecognise(crop_->IsOn() && zoomLayout_->Dpi() > 0)) return;
   // The copy as the clipboard holds it: gone (null) once anything else is
   // copied, whoever copies it.
   QPointer<QMimeData> copied = const_cast<QMimeData*>(QGuiApplication::clipboard()->mimeData());
@@ -589,17 +513,17 @@ void TMainWindow::MakeClipboardPdfSearchable(bool inCropArea, int extraQuarterTu
 }
 
 void TMainWindow::CopyAsImageAndAdjust() {
-  if (DocumentBasePath.isEmpty()) return;
+  if (!document_->IsOpen()) return;
   CancelRecognition();
   ShowStatus(tr("Preparing ..."));
   DropEmptySelection();
   ShowStatus(tr("Adjust image size and/or DPI"));
-  AdjustQuarterTurns = 0;
+  crop_->ForgetAdjustTurns();
   {
     TAdjustDialog adjust(*this);
     if (dialogs_->RunModal(adjust) != QDialog::Accepted) return;
   }
-  const int d = OutputDpi;
+  const int d = crop_->AdjustChoices().outputDpi;
   if (d <= 0) return;
   if (d == zoomLayout_->Dpi()) {
     if (CopyAsImage(true)) ShowStatus(tr("Image copied to clipboard."));
@@ -611,39 +535,8 @@ void TMainWindow::CopyAsImageAndAdjust() {
     Notify(error);
     return;
   }
-  if (AdjustQuarterTurns != 0) b = Rotate90(AdjustQuarterTurns * 90, b);
-  PutCropOnClipboard(b, CropToolTag == 1, AdjustQuarterTurns);
+  if (crop_->AdjustChoices().quarterTurns != 0) b = Rotate90(crop_->AdjustChoices().quarterTurns * 90, b);
+  PutCropOnClipboard(b, crop_->IsOn(), crop_->AdjustChoices().quarterTurns);
   ShowStatus(d < zoomLayout_->Dpi() ? tr("Reduced image copied to clipboard.")
                                     : tr("Enlarged image copied to clipboard."));
-}
-
-TMainWindow::TAdjustChoices TMainWindow::AdjustChoices() const {
-  TAdjustChoices choices;
-  choices.mode = AdjustMode;
-  choices.outputDpi = OutputDpi;
-  choices.zoomPercent = AdjustZoomPercent;
-  choices.pixelWidth = AdjustPixelWidth;
-  choices.pixelHeight = AdjustPixelHeight;
-  choices.quarterTurns = AdjustQuarterTurns;
-  choices.basedOnHeight = AdjustBasedOnHeight;
-  return choices;
-}
-
-void TMainWindow::KeepAdjustChoices(const TAdjustChoices& choices) {
-  AdjustMode = choices.mode;
-  OutputDpi = choices.outputDpi;
-  Settings.OutputDpi = std::max(OutputDpi, 0);
-  AdjustZoomPercent = choices.zoomPercent;
-  AdjustPixelWidth = choices.pixelWidth;
-  AdjustPixelHeight = choices.pixelHeight;
-  AdjustQuarterTurns = choices.quarterTurns;
-  AdjustBasedOnHeight = choices.basedOnHeight;
-}
-
-void TMainWindow::SetSelection(QPoint anchor, QPoint corner) {
-  SelX1 = anchor.x();
-  SelY1 = anchor.y();
-  SelX2 = corner.x();
-  SelY2 = corner.y();
-  KeepCropAreaOnItsPage();
 }

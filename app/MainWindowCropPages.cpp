@@ -44,9 +44,9 @@ QString CropPagesReport(int saved, const QString& folder, const QList<int>& outs
 }  // namespace
 
 void TMainWindow::SaveCropAreaOfPages() {
-  if (DocumentBasePath.isEmpty() || (cropPagesJob_ && cropPagesJob_->IsRunning())) return;
-  const QRect shown = CropRect();
-  if (CropToolTag != 1 || shown.isEmpty()) {
+  if (!document_->IsOpen() || (cropPagesJob_ && cropPagesJob_->IsRunning())) return;
+  const QRect shown = crop_->Rect();
+  if (!crop_->IsOn() || shown.isEmpty()) {
     Notify(tr("Draw a crop area first: the same area is saved from each page."));
     return;
   }
@@ -62,8 +62,8 @@ void TMainWindow::SaveCropAreaOfPages() {
   if (folder.isEmpty()) folder = Settings.AutoSaveFolder.trimmed();
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   // The document's name with the page number after it; a % of its own is doubled.
-  const QString document = QFileInfo(DocumentFileName).completeBaseName().replace(u'%', QStringLiteral("%%"));
-  CropPageRangeDialog range(this, PageCount, CurrentPage, folder, document + QStringLiteral("-%p"),
+  const QString document = QFileInfo(document_->File()).completeBaseName().replace(u'%', QStringLiteral("%%"));
+  CropPageRangeDialog range(this, document_->PageCount(), document_->CurrentPage(), folder, document + QStringLiteral("-%p"),
                             [this](QString& chosen) {
                               return dialogs_->ChooseFolder(this, tr("Choose a folder for the crop areas"), chosen);
                             });
@@ -82,8 +82,8 @@ void TMainWindow::SaveCropAreaOfPages() {
   const QString names = range.Names();
   CancelRecognition();
   CropPagesJob::TRequest request;
-  request.FileName = DocumentFileName;
-  request.Password = DocumentPassword;
+  request.FileName = document_->File();
+  request.Password = document_->Password();
   request.Area = ViewCropArea(true);
   request.Pages = pages;
   request.FormatIndex = k;

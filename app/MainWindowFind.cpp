@@ -45,15 +45,15 @@ void TMainWindow::BuildFindAndOutline(QBoxLayout* pageLayout) {
 
 TShownDocument TMainWindow::ShownDocument() const {
   TShownDocument shown;
-  if (DocumentBasePath.isEmpty()) return shown;
-  shown.file = DocumentFileName;
-  shown.password = DocumentPassword;
-  shown.pageCount = PageCount;
-  shown.currentPage = CurrentPage;
+  if (!document_->IsOpen()) return shown;
+  shown.file = document_->File();
+  shown.password = document_->Password();
+  shown.pageCount = document_->PageCount();
+  shown.currentPage = document_->CurrentPage();
   shown.engine = PdfApi.get();
   shown.pageDrawn = !Picture.isNull();
   shown.pageShown = PageShown;
-  shown.cropToolOn = CropToolTag == 1;
+  shown.cropToolOn = crop_->IsOn();
   shown.slideShow = SlideShowActive;
   return shown;
 }
@@ -67,9 +67,9 @@ QString TMainWindow::PanelStatus() const { return StatusPanel[0]->text(); }
 void TMainWindow::SetPanelStatus(const QString& text) { StatusPanel[0]->setText(text); }
 
 void TMainWindow::ShowPageOf(int page) {
-  if (page == CurrentPage) return;
+  if (page == document_->CurrentPage()) return;
   NoteJump();
-  CurrentPage = page;
+  document_->SetCurrentPage(page);
   RenderCurrentPage();
 }
 
@@ -77,8 +77,8 @@ void TMainWindow::RevealInches(const QRectF& inches) { ScrollIntoView(InchesToSh
 
 void TMainWindow::JumpToPlace(int page, double x, double y) {
   NoteJump();
-  if (page != CurrentPage) {
-    CurrentPage = page;
+  if (page != document_->CurrentPage()) {
+    document_->SetCurrentPage(page);
     RenderCurrentPage();
   }
   // The target's point at the top left of the page area, where it gives one.
@@ -117,7 +117,7 @@ bool TMainWindow::PagePointAt(QPointF position, int& page, QPointF& inches) cons
   }
   const QPoint pixel = PageView->ToBitmap(position);
   if (!Picture.rect().contains(pixel)) return false;
-  page = CurrentPage;
+  page = document_->CurrentPage();
   inches = ShownPixelToInches(pixel);
   return true;
 }
@@ -130,7 +130,7 @@ void TMainWindow::SetLinkPointer(bool hand) {
     return;
   }
   // The crop tool's pointer, set as the pointer moved, stays.
-  if (CropToolTag == 1) return;
+  if (crop_->IsOn()) return;
   PageView->unsetCursor();
   if (LayoutView) LayoutView->viewport()->unsetCursor();
 }
@@ -142,16 +142,12 @@ void TMainWindow::CropToInches(const QRectF& inches, int marginPixels) {
                          .adjusted(-marginPixels, -marginPixels, marginPixels, marginPixels)
                          .intersected(Picture.rect());
   if (area.isEmpty()) return;
-  if (CropToolTag != 1) {
+  if (!crop_->IsOn()) {
     CropButton->setChecked(true);
     OnCropButton();
   }
   InvalidateSelectionOutline();
-  SelX1 = area.left();
-  SelY1 = area.top();
-  SelX2 = area.right() + 1;
-  SelY2 = area.bottom() + 1;
-  KeepCropAreaOnItsPage();
+  crop_->SetSelection(area.topLeft(), QPoint(area.right() + 1, area.bottom() + 1));
   ShowSelectionOutline();
   ShowStatus(tr("The match is the crop area."));
 }

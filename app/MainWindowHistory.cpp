@@ -7,37 +7,37 @@
 #include <QAction>
 
 TNavigationHistory::TPlace TMainWindow::PlaceShown() const {
-  return {CurrentPage, PageArea && !SlideShowActive ? zoomLayout_->ShownPageRect().topLeft() : QPoint()};
+  return {document_->CurrentPage(), PageArea && !SlideShowActive ? zoomLayout_->ShownPageRect().topLeft() : QPoint()};
 }
 
 void TMainWindow::NoteJump() {
-  if (DocumentBasePath.isEmpty() || CurrentPage < 1) return;
-  history_.NoteJumpFrom(PlaceShown());
+  if (!document_->IsOpen() || document_->CurrentPage() < 1) return;
+  document_->History().NoteJumpFrom(PlaceShown());
   SyncHistoryItems();
 }
 
 void TMainWindow::GoBack() {
-  if (DocumentBasePath.isEmpty()) return;
-  if (const std::optional<TNavigationHistory::TPlace> place = history_.Back(PlaceShown())) ShowPlace(*place);
+  if (!document_->IsOpen()) return;
+  if (const std::optional<TNavigationHistory::TPlace> place = document_->History().Back(PlaceShown())) ShowPlace(*place);
   SyncHistoryItems();
 }
 
 void TMainWindow::GoForward() {
-  if (DocumentBasePath.isEmpty()) return;
-  if (const std::optional<TNavigationHistory::TPlace> place = history_.Forward(PlaceShown())) ShowPlace(*place);
+  if (!document_->IsOpen()) return;
+  if (const std::optional<TNavigationHistory::TPlace> place = document_->History().Forward(PlaceShown())) ShowPlace(*place);
   SyncHistoryItems();
 }
 
 void TMainWindow::ShowPlace(const TNavigationHistory::TPlace& place) {
-  if (place.Page < 1 || place.Page > PageCount) return;
-  if (place.Page != CurrentPage) {
-    CurrentPage = place.Page;
+  if (place.Page < 1 || place.Page > document_->PageCount()) return;
+  if (place.Page != document_->CurrentPage()) {
+    document_->SetCurrentPage(place.Page);
     RenderCurrentPage();
   }
   if (PageArea && !SlideShowActive) zoomLayout_->PlacePage(place.Position.x(), place.Position.y());
 }
 
 void TMainWindow::SyncHistoryItems() {
-  if (backItem_) backItem_->setEnabled(history_.CanGoBack());
-  if (forwardItem_) forwardItem_->setEnabled(history_.CanGoForward());
+  if (backItem_) backItem_->setEnabled(document_->History().CanGoBack());
+  if (forwardItem_) forwardItem_->setEnabled(document_->History().CanGoForward());
 }

@@ -18,8 +18,8 @@
 
 void TMainWindow::ShowDocumentInLayout() {
   if (!LayoutView || !PageArea) return;
-  const bool strip = Settings.PageLayout != 0 && !DocumentBasePath.isEmpty() && !SlideShowActive;
-  if (strip && PageQueue->IsOpen() == false) PageQueue->Open(DocumentFileName, DocumentPassword);
+  const bool strip = Settings.PageLayout != 0 && document_->IsOpen() && !SlideShowActive;
+  if (strip && PageQueue->IsOpen() == false) PageQueue->Open(document_->File(), document_->Password());
   if (!strip || !PageQueue->IsOpen()) {
     // The one-page view: the page view back in the page area.
     LayoutView->hide();
@@ -34,12 +34,12 @@ void TMainWindow::ShowDocumentInLayout() {
   }
   // Every page's place at once: their sizes as drawn, not their pictures.
   QList<QSizeF> inches;
-  inches.reserve(PageCount);
-  for (int page = 1; page <= PageCount; ++page) inches << ViewGeometry::DrawnPageInches(*PdfApi, page);
+  inches.reserve(document_->PageCount());
+  for (int page = 1; page <= document_->PageCount(); ++page) inches << ViewGeometry::DrawnPageInches(*PdfApi, page);
   LayoutView->setGeometry(PageArea->rect());
   LayoutView->SetLayout(TPageLayout(Settings.PageLayout), Settings.FirstPageAlone);
   LayoutView->SetPages(inches);
-  LayoutView->SetCurrentPage(CurrentPage);
+  LayoutView->SetCurrentPage(document_->CurrentPage());
   if (PageView->parentWidget() != LayoutView->viewport()) {
     PageView->setParent(LayoutView->viewport());
     // The strip takes the mouse and hands it on, so that a drag may start on any page.
@@ -56,16 +56,16 @@ void TMainWindow::ShowDocumentInLayout() {
 bool TMainWindow::ShowPageFromQueue() {
   const int rotation = (4 - zoomLayout_->QuarterTurns()) % 4 * 90;
   LayoutView->SetScale(zoomLayout_->Dpi(), zoomLayout_->PixelRatio(), (4 - zoomLayout_->QuarterTurns()) % 4);
-  LayoutView->SetCurrentPage(CurrentPage);
-  const QSize pixels = LayoutView->PagePixels(CurrentPage);
+  LayoutView->SetCurrentPage(document_->CurrentPage());
+  const QSize pixels = LayoutView->PagePixels(document_->CurrentPage());
   bool exact = false;
-  QImage image = PageQueue->Cached(CurrentPage, pixels, rotation, &exact);
+  QImage image = PageQueue->Cached(document_->CurrentPage(), pixels, rotation, &exact);
   if (image.isNull() && startup_ && zoomLayout_->QuarterTurns() == 0) {
     // The page the start-up work drew before the window was made, fitted to
     // the one-page view: shown scaled at once while the strip's size is drawn.
-    image = ImageFromBitmap(startup_->TakePage(CurrentPage, 0));
+    image = ImageFromBitmap(startup_->TakePage(document_->CurrentPage(), 0));
     exact = !image.isNull() && image.size() == pixels;
-    if (exact) PageQueue->Put(CurrentPage, pixels, rotation, image);
+    if (exact) PageQueue->Put(document_->CurrentPage(), pixels, rotation, image);
   }
   if (image.isNull()) {
     image = QImage(pixels, QImage::Format_RGB32);
@@ -73,7 +73,7 @@ bool TMainWindow::ShowPageFromQueue() {
   } else if (!exact) {
     image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
-  if (!exact) PageQueue->Request(CurrentPage, pixels, rotation, -1);
+  if (!exact) PageQueue->Request(document_->CurrentPage(), pixels, rotation, -1);
   pictureExact_ = exact;
   lastRenderOk_ = true;
   Picture = image;
@@ -89,32 +89,62 @@ bool TMainWindow::ShowPageFromQueue() {
 void TMainWindow::DrawCurrentPageNow() {
   if (pictureExact_) return;
   if (OnePageFromQueue()) {
-    const QImage image = RenderPageImage(CurrentPage, zoomLayout_->Dpi());
+    const QImage image = RenderPageImage(document_->CurrentPage(), zoomLayout_->Dpi());
     if (image.isNull() || image.size() != onePagePixels_) return;
-    PageQueue->Put(CurrentPage, onePagePixels_, 0, image);
+    PageQueue->Put(document_->CurrentPage(), onePagePixels_, 0, image);
     ShowOnePageFromQueue();
     StoreCleanPage();
     return;
   }
   if (!zoomLayout_->LayoutShown()) return;
-  QImage image = RenderPageImage(CurrentPage, zoomLayout_->Dpi());
+  QImage image = RenderPageImage(document_->CurrentPage(), zoomLayout_->Dpi());
   if (image.isNull()) return;
   if (zoomLayout_->QuarterTurns() != 0) image = Rotate90(zoomLayout_->QuarterTurns() * 90, image);
   if (image.isNull()) return;
-  PageQueue->Put(CurrentPage, LayoutView->PagePixels(CurrentPage), (4 - zoomLayout_->QuarterTurns()) % 4 * 90, image);
+  const int page = document_->CurrentPage();
+  PageQueue->Put(page, LayoutView->PagePixels(page), (4 - zoomLayout_->QuarterTurns()) % 4 * 90, image);
   ShowPageFromQueue();
   StoreCleanPage();
 }
 
 void TMainWindow::OnPageMostInView(int page) {
-  if (!zoomLayout_->LayoutShown() || page < 1 || page > PageCount || page == CurrentPage) return;
+  if (!zoomLayout_->LayoutShown() || page < 1 || page > document_->PageCount() || page == document_->CurrentPage()) return;
   // A crop area being drawn keeps its page.
-  if (CropToolTag == 1 && PageView->OutlineShown()) return;
-  CurrentPage = page;
-  PdfApi->ActivatePage(CurrentPage);
+  if (crop_->IsOn() && PageView->OutlineShown()) return;
+  document_->SetCurrentPage(page);
+  PdfApi->ActivatePage(document_->CurrentPage());
   ShowPageFromQueue();
   StoreCleanPage();
   StatusPanel[2]->setText(PageText());
-  if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
-  Thumbnails->SetCurrentPage(CurrentPage);
+  if (PageNumberBox) PageNumberBox->setText(QString::number(document_->CurrentPage()));
+  Thumbnails->SetCurrentPage(document_->CurrentPage());
 }
+
+void TMainWindow::ShowPageLayoutChoice(int layout, bool firstAlone) {
+  for (int i = 0; i < 4; ++i) {
+    if (PageLayoutItems[i]) PageLayoutItems[i]->setChecked(i == layout);
+  }
+  if (FirstPageAloneItem) FirstPageAloneItem->setChecked(firstAlone);
+}
+
+void TMainWindow::ReplaceDisplayedPicture(const QImage& picture) {
+  Picture = picture;
+  PageView->SetPicture(Picture, zoomLayout_->PixelRatio());
+}
+
+void TMainWindow::ShowFindHighlights() {
+  if (navigation_) navigation_->ShowFindHighlights();
+}
+
+void TMainWindow::CropToolOff() {
+  CropButton->setChecked(false);
+  OnCropButton();
+}
+
+void TMainWindow::MoveSelection(QPoint anchor, QPoint corner) {
+  crop_->SetShownSelection(anchor, corner);
+}
+
+bool TMainWindow::DocumentOpen() const { return document_->IsOpen(); }
+int TMainWindow::ShownPageNumber() const { return document_->CurrentPage(); }
+QSize TMainWindow::OpenPictureSize() const { return document_->OpenPictureSize(); }

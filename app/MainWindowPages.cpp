@@ -34,9 +34,6 @@ using ViewGeometry::RoundEven;
 namespace {
 
 const char* const kOpenFilter = QT_TRANSLATE_NOOP("FileTypes", "PDF File (*.pdf)");
-const char* const kPasswordTitle = QT_TRANSLATE_NOOP("TMainWindow", "PDF Password");
-const char* const kPasswordPrompt =
-    QT_TRANSLATE_NOOP("TMainWindow", "This PDF document is encrypted. Enter the password to open the document: ");
 const char* const kInvalidPassword =
     QT_TRANSLATE_NOOP("TMainWindow", "Invalid password. Please contact the document owner for the correct password.");
 
@@ -46,12 +43,12 @@ const char* const kInvalidPassword =
 
 void TMainWindow::Open(bool fromDialog) {
   if (fromDialog) {
-    QString name = OpenFileName;
+    QString name = document_->FileToOpen();
     if (!dialogs_->OpenFileName(this, QCoreApplication::translate("FileTypes", kOpenFilter), name)) return;
-    OpenFileName = name;
+    document_->SetFileToOpen(name);
   }
   ShowStatus(tr("Opening PDF document ..."));
-  AdjustQuarterTurns = 0;
+  crop_->ForgetAdjustTurns();
   if (!Background->Tip.isNull()) {
     Background->Tip = QImage();  // the page goes over the tip
     Background->update();
@@ -60,13 +57,13 @@ void TMainWindow::Open(bool fromDialog) {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   SelectionTimer->stop();
   CropButton->setChecked(false);
-  CropToolTag = 0;
+  crop_->SetOn(false);
   RestoreCleanPage();
 
-  const std::u16string fileName = OpenFileName.toStdU16String();
+  const std::u16string fileName = document_->FileToOpen().toStdU16String();
   const bool openedAlready = !fromDialog && startup_ && startup_->Opened(fileName);
   QString openedWith;
-  const int loaded = openedAlready ? 1 : OpenWithPassword(*PdfApi, fileName, openedWith);
+  const int loaded = openedAlready ? 1 : document_->OpenWithPassword(*PdfApi, fileName, openedWith);
   if (loaded < 0) {
     CloseDocument();
     Notify(tr(kInvalidPassword));
@@ -76,7 +73,7 @@ void TMainWindow::Open(bool fromDialog) {
     // The view keeps the document it showed before, under its own name.
     ShowStatus(kReady);
     Notify(tr("The file \"%1\" could not be opened as a PDF document.")
-               .arg(QFileInfo(OpenFileName).fileName()));
+               .arg(QFileInfo(document_->FileToOpen()).fileName()));
     return;
   }
 
@@ -85,29 +82,19 @@ void TMainWindow::Open(bool fromDialog) {
   PageShown = false;
   // The search, the matches and the links were the previous document's.
   navigation_->ForgetDocument();
-  history_.Clear();
+  document_->Opened(document_->FileToOpen(), openedWith);
   SyncHistoryItems();
-  DocumentFileName = OpenFileName;
-  DocumentPassword = openedWith;
-  DocumentWatcher->Watch(DocumentFileName);
-  Settings.AddRecentFile(DocumentFileName);
   ShowRecentFiles();
-  const QString shortName = QFileInfo(DocumentFileName).fileName();
+  const QString shortName = QFileInfo(document_->File()).fileName();
   StatusPanel[1]->setText(tr("File: %1").arg(shortName));
-  PageCount = PdfApi->GetPageTotal();
-  if (PageCount <= 0) PageCount = 1;
-  CurrentPage = 1;
-  // A document opened before opens where it was left.
-  const TDocumentPlaces::TPlace* place = DocumentPlaces.Find(DocumentFileName);
-  if (place && place->Page > PageCount) place = nullptr;
-  if (place) CurrentPage = place->Page;
-  if (PageCount >= 2 && PageArea) {
+  const TDocumentPlaces::TPlace* place = document_->TakePages(PdfApi->GetPageTotal());
+  if (document_->PageCount() >= 2 && PageArea) {
     CreatePageScrollBar();
     const QSignalBlocker block(PageScrollBar);
-    PageScrollBar->setValue(CurrentPage);
+    PageScrollBar->setValue(document_->CurrentPage());
   }
-  if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2);
-  DocumentBasePath = ViewGeometry::DocumentBase(QString::fromStdU16String(PlatformTempFolder()), DocumentFileName);
+  if (BoxScrollBar) BoxScrollBar->setVisible(document_->PageCount() < 2);
+  document_->Shown(QString::fromStdU16String(PlatformTempFolder()));
   PageQueue->Close();
   zoomLayout_->SetQuarterTurns(0);
   ShowDocumentInLayout();
@@ -120,11 +107,10 @@ void TMainWindow::Open(bool fromDialog) {
   int32_t pictureWidth = 0, pictureHeight = 0;
   if (PdfApi->GetPageBitmapSize(PdfApi->GetActivePageNumber(), zoomLayout_->Dpi(), pictureWidth, pictureHeight) != 1)
     pictureWidth = pictureHeight = 0;
-  PdfApi->ActivatePage(CurrentPage);
+  PdfApi->ActivatePage(document_->CurrentPage());
   zoomLayout_->Zoom().SetPercent(100);
   StatusPanel[2]->setText(PageText());
-  OpenPictureHeight = pictureHeight;
-  OpenPictureWidth = pictureWidth;
+  document_->SetOpenPictureSize(QSize(pictureWidth, pictureHeight));
   setWindowTitle(ProductName + QStringLiteral(" - [") + shortName + u']');
   if (PageArea) {
     const QSignalBlocker fittedNext(PageArea);  // Fit Width below fits the page
@@ -136,7 +122,7 @@ void TMainWindow::Open(bool fromDialog) {
   }
   zoomLayout_->FitAsPlace(place);
   StoreCleanPage();
-  if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
+  if (PageNumberBox) PageNumberBox->setText(QString::number(document_->CurrentPage()));
   if (lastRenderOk_) ShowStatus(kReady);
   if (PdfApi->GetRepairedFlag() == 1) {
     ShowStatus(tr("The file is damaged and was repaired: what could not be recovered is missing."));
@@ -145,33 +131,11 @@ void TMainWindow::Open(bool fromDialog) {
   navigation_->SearchNewDocument();
 }
 
-int TMainWindow::OpenWithPassword(TKestrel& engine, const std::u16string& fileName, QString& password) {
-  int loaded = engine.OpenDocumentFile(fileName, password.toStdU16String());
-  int code = engine.TakeErrorCode();
-  if (loaded == 1 || code != TKestrel::kErrorPassword) return loaded == 1 ? 1 : 0;
-  QString answer;  // a cancelled prompt tries the previous answer again
-  for (int attempts = 0; attempts < 3 && loaded != 1 && code != 0; ++attempts) {
-    QString typed;  // never pre-filled with the previous answer
-    // Asked again, the prompt says why.
-    const QString prompt = attempts == 0 ? tr(kPasswordPrompt)
-                                         : tr("The password was wrong. Try again.") + u'\n' + tr(kPasswordPrompt);
-    if (dialogs_->InputText(this, tr(kPasswordTitle), prompt, typed, true)) answer = typed;
-    loaded = engine.OpenDocumentFile(fileName, answer.toStdU16String());
-    code = engine.TakeErrorCode();
-    password = answer;
-  }
-  if (loaded == 1) return 1;
-  return code == 0 ? 0 : -1;
-}
-
-void TMainWindow::RememberDocumentPlace() {
-  if (DocumentFileName.isEmpty() || DocumentBasePath.isEmpty() || CurrentPage < 1) return;
-  DocumentPlaces.Remember(DocumentFileName, PlaceOfView());
-}
+void TMainWindow::RememberDocumentPlace() { document_->RememberPlace(PlaceOfView()); }
 
 TDocumentPlaces::TPlace TMainWindow::PlaceOfView() const {
   TDocumentPlaces::TPlace place;
-  place.Page = CurrentPage;
+  place.Page = document_->CurrentPage();
   // The show's own fit is not the document's.
   place.FitMode = SlideShowActive ? keptFitMode_ : zoomLayout_->Zoom().FitMode();
   place.Zoomed = zoomLayout_->Zoom().Zoomed() && !SlideShowActive && zoomLayout_->Dpi() > 0;
@@ -182,7 +146,7 @@ TDocumentPlaces::TPlace TMainWindow::PlaceOfView() const {
 
 void TMainWindow::CloseDocument() {
   RememberDocumentPlace();
-  DocumentBasePath.clear();
+  document_->Closed();
   PageShown = false;
   PageView->clear();
   Picture = QImage();
@@ -191,11 +155,6 @@ void TMainWindow::CloseDocument() {
   DestroyPageScrollBar();
   if (BoxScrollBar) BoxScrollBar->hide();
   if (acrossScrollBar_) acrossScrollBar_->hide();
-  PageCount = 0;
-  CurrentPage = 0;
-  DocumentFileName.clear();
-  DocumentPassword.clear();
-  DocumentWatcher->Stop();
   PageQueue->Close();
   ShowDocumentInLayout();
   StatusPanel[0]->setText(kReady);
@@ -237,11 +196,11 @@ bool TMainWindow::RenderSelectedPage() {
 }
 
 bool TMainWindow::OnePageFromQueue() const {
-  return PageArea && !SlideShowActive && !zoomLayout_->LayoutShown() && !DocumentBasePath.isEmpty();
+  return PageArea && !SlideShowActive && !zoomLayout_->LayoutShown() && document_->IsOpen();
 }
 
 bool TMainWindow::ShowOnePageFromQueue() {
-  if (!PageQueue->IsOpen()) PageQueue->Open(DocumentFileName, DocumentPassword);
+  if (!PageQueue->IsOpen()) PageQueue->Open(document_->File(), document_->Password());
   const int page = PdfApi->GetActivePageNumber();
   int32_t w = 0, h = 0;
   if (!PageQueue->IsOpen() || PdfApi->GetPageBitmapSize(page, zoomLayout_->Dpi(), w, h) != 1 || w <= 0 || h <= 0) {
@@ -284,7 +243,7 @@ bool TMainWindow::ShowOnePageFromQueue() {
   }
   for (int next : {page + 1, page - 1}) {
     int32_t nw = 0, nh = 0;
-    if (next >= 1 && next <= PageCount && PdfApi->GetPageBitmapSize(next, zoomLayout_->Dpi(), nw, nh) == 1 && nw > 0 &&
+    if (next >= 1 && next <= document_->PageCount() && PdfApi->GetPageBitmapSize(next, zoomLayout_->Dpi(), nw, nh) == 1 && nw > 0 &&
         nh > 0)
       PageQueue->Request(next, QSize(nw, nh), 0, next > page ? 1 : 2, zoomLayout_->Dpi());
   }
@@ -307,27 +266,27 @@ void TMainWindow::FitPageBudgetToScreen() {
 }
 
 QString TMainWindow::PageText() const {
-  return tr("Page %1 of %2").arg(CurrentPage).arg(PageCount);
+  return tr("Page %1 of %2").arg(document_->CurrentPage()).arg(document_->PageCount());
 }
 
 void TMainWindow::RenderCurrentPage() {
-  if (DocumentBasePath.isEmpty()) return;
+  if (!document_->IsOpen()) return;
   PageShown = true;
-  PdfApi->ActivatePage(CurrentPage);
+  PdfApi->ActivatePage(document_->CurrentPage());
   zoomLayout_->SetDpi(zoomLayout_->ControlDpi());
   ShowStatus(tr("Loading page ..."));
   RenderSelectedPage();
   StatusPanel[2]->setText(PageText());
-  Thumbnails->SetCurrentPage(CurrentPage);
+  Thumbnails->SetCurrentPage(document_->CurrentPage());
   if (PageScrollBar && !SlideShowActive && PageScrollBar->isVisible()) {
     const QSignalBlocker block(PageScrollBar);
-    PageScrollBar->setValue(CurrentPage);
+    PageScrollBar->setValue(document_->CurrentPage());
   }
   // A new page is shown from its top.
   if (PageArea && !SlideShowActive) zoomLayout_->PlacePage(zoomLayout_->ShownPageRect().x(), 0);
   SyncBoxScrollBar();
   PlaceSlideShow();
-  if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
+  if (PageNumberBox) PageNumberBox->setText(QString::number(document_->CurrentPage()));
   if (lastRenderOk_) ShowStatus(kReady);
   StoreCleanPage();
 }
@@ -337,52 +296,52 @@ void TMainWindow::RenderCurrentPage() {
 // ---- Navigation ----
 
 void TMainWindow::FirstPage() {
-  if (DocumentBasePath.isEmpty()) return;
-  CurrentPage = 1;
+  if (!document_->IsOpen()) return;
+  document_->SetCurrentPage(1);
   RenderCurrentPage();
 }
 
 void TMainWindow::LastPage() {
-  if (DocumentBasePath.isEmpty()) return;
-  CurrentPage = PageCount;
+  if (!document_->IsOpen()) return;
+  document_->SetCurrentPage(document_->PageCount());
   RenderCurrentPage();
 }
 
 void TMainWindow::NextPage() {
-  if (DocumentBasePath.isEmpty() || CurrentPage == PageCount) return;
-  ++CurrentPage;
+  if (!document_->IsOpen() || document_->CurrentPage() == document_->PageCount()) return;
+  document_->SetCurrentPage(document_->CurrentPage() + 1);
   RenderCurrentPage();
 }
 
 void TMainWindow::PreviousPage() {
-  if (DocumentBasePath.isEmpty() || CurrentPage == 1) return;
-  --CurrentPage;
+  if (!document_->IsOpen() || document_->CurrentPage() == 1) return;
+  document_->SetCurrentPage(document_->CurrentPage() - 1);
   RenderCurrentPage();
 }
 
 void TMainWindow::GoToPage() {
-  if (DocumentBasePath.isEmpty()) return;
-  QString answer = QString::number(CurrentPage);
-  if (!dialogs_->InputText(this, tr("Go To..."), tr("Page Number (1-%1):").arg(PageCount),
+  if (!document_->IsOpen()) return;
+  QString answer = QString::number(document_->CurrentPage());
+  if (!dialogs_->InputText(this, tr("Go To..."), tr("Page Number (1-%1):").arg(document_->PageCount()),
                            answer, false)) {
     return;
   }
   int page = 0;
-  if (!ViewGeometry::ParseBoundedDigits(answer, 1, PageCount, page)) return;
+  if (!ViewGeometry::ParseBoundedDigits(answer, 1, document_->PageCount(), page)) return;
   NoteJump();
-  CurrentPage = page;
+  document_->SetCurrentPage(page);
   RenderCurrentPage();
 }
 
 void TMainWindow::PageScrollBarScroll(int position) {
-  if (DocumentBasePath.isEmpty() || CurrentPage < 1 || CurrentPage > PageCount) return;
-  if (position == CurrentPage) return;
-  CurrentPage = position;
+  if (!document_->IsOpen() || document_->CurrentPage() < 1 || document_->CurrentPage() > document_->PageCount()) return;
+  if (position == document_->CurrentPage()) return;
+  document_->SetCurrentPage(position);
   RenderCurrentPage();
 }
 
 void TMainWindow::WheelOverPage(int delta, bool zoom, QPoint at) {
-  if (DocumentBasePath.isEmpty() || delta == 0) return;
+  if (!document_->IsOpen() || delta == 0) return;
   if (zoom) {
     // About the pointer when it is over the page area, else its centre.
     const QRect room(QPoint(), zoomLayout_->PageRoom());
@@ -399,7 +358,7 @@ void TMainWindow::WheelOverPage(int delta, bool zoom, QPoint at) {
 // ---- Scrolling, keys and the page number box ----
 
 void TMainWindow::ScrollOrTurn(Qt::Orientation orientation, int pixels) {
-  if (DocumentBasePath.isEmpty()) return;
+  if (!document_->IsOpen()) return;
   if (!PageArea || SlideShowActive) {
     pixels < 0 ? NextPage() : PreviousPage();
     return;
@@ -417,10 +376,10 @@ void TMainWindow::ScrollOrTurn(Qt::Orientation orientation, int pixels) {
   switch (step.action) {
     case ViewGeometry::TScrollStep::NextPage:
       // The next page from its start, the previous one up to its end.
-      if (CurrentPage < PageCount) NextPage();
+      if (document_->CurrentPage() < document_->PageCount()) NextPage();
       break;
     case ViewGeometry::TScrollStep::PreviousPage:
-      if (CurrentPage > 1) {
+      if (document_->CurrentPage() > 1) {
         PreviousPage();
         const QRect shown = zoomLayout_->ShownPageRect();
         if (vertical) {
@@ -466,31 +425,31 @@ void TMainWindow::PageUpKey() {
 }
 
 void TMainWindow::OnPageNumberEntered() {
-  if (DocumentBasePath.isEmpty()) {
+  if (!document_->IsOpen()) {
     PageNumberBox->clear();
     return;
   }
   int page = 0;
-  if (!ViewGeometry::ParseBoundedDigits(PageNumberBox->text().trimmed(), 1, PageCount, page)) {
+  if (!ViewGeometry::ParseBoundedDigits(PageNumberBox->text().trimmed(), 1, document_->PageCount(), page)) {
     // One pass over both: what was typed may itself hold a "%2".
     ShowStatus(tr("There is no page \"%1\" in this document: type a number from 1 to %2.")
-                   .arg(PageNumberBox->text().trimmed(), QString::number(PageCount)));
+                   .arg(PageNumberBox->text().trimmed(), QString::number(document_->PageCount())));
     PageNumberBox->selectAll();
     return;
   }
-  if (page != CurrentPage) {
+  if (page != document_->CurrentPage()) {
     NoteJump();
-    CurrentPage = page;
+    document_->SetCurrentPage(page);
     RenderCurrentPage();
   }
-  PageNumberBox->setText(QString::number(CurrentPage));
+  PageNumberBox->setText(QString::number(document_->CurrentPage()));
 }
 
 // ---- The page scroll bar ----
 
 void TMainWindow::CreatePageScrollBar() {
   auto* bar = new QScrollBar(Qt::Vertical, PageArea);
-  bar->setRange(1, PageCount);
+  bar->setRange(1, document_->PageCount());
   bar->setValue(1);
   bar->setSingleStep(1);
   bar->setPageStep(1);
@@ -527,7 +486,7 @@ void TMainWindow::SyncAcrossScrollBar() {
   if (acrossScrollBar_) {
     const QRect page = zoomLayout_->ShownPageRect();
     const QSize room = zoomLayout_->PageRoom();
-    const bool wanted = onePage && PageShown && !DocumentBasePath.isEmpty() && page.width() > room.width();
+    const bool wanted = onePage && PageShown && document_->IsOpen() && page.width() > room.width();
     if (wanted == acrossScrollBar_->isHidden()) {
       acrossScrollBar_->setVisible(wanted);
       if (onePage) {
@@ -554,7 +513,7 @@ void TMainWindow::SyncAcrossScrollBar() {
 }
 
 void TMainWindow::PlacePageScrollBar() {
-  if (PageCount <= 1 || !PageScrollBar || !PageArea) return;
+  if (document_->PageCount() <= 1 || !PageScrollBar || !PageArea) return;
   const int w = PageScrollBar->sizeHint().width();
   PageScrollBar->setGeometry(PageArea->width() - w - 1, 0, w, PageArea->height());
   PageScrollBar->raise();

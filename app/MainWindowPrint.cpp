@@ -20,7 +20,7 @@ constexpr int32_t kShrinkToFit = 2;
 }  // namespace
 
 void TMainWindow::Print() {
-  if (DocumentBasePath.isEmpty()) return;
+  if (!document_->IsOpen()) return;
   TPrinter& printer = ::Printer();
   if (printer.Printers().empty()) printer.Refresh();  // one may have been added since
   // Without a printer the dialog still offers printing to a PDF file.
@@ -28,7 +28,7 @@ void TMainWindow::Print() {
   QString chosen = noPrinter ? QString() : QString::fromStdString(printer.PrinterName());
   QString pdfFile;
   int from = 0, to = 0;
-  if (!dialogs_->PrintDialog(this, PageCount, chosen, pdfFile, from, to)) return;
+  if (!dialogs_->PrintDialog(this, document_->PageCount(), chosen, pdfFile, from, to)) return;
   if (pdfFile.isEmpty() && noPrinter) {
     Notify(tr("No printer is installed."));
     return;
@@ -37,10 +37,10 @@ void TMainWindow::Print() {
   // The dialog gives 0 to 0 for all pages (and for the selection).
   if (from <= 0 || to <= 0) {
     from = 1;
-    to = PageCount;
+    to = document_->PageCount();
   }
   const int32_t options =
-      PdfApi->BuildPrintOptionWord(kShrinkToFit, 1, QFileInfo(DocumentFileName).fileName().toStdU16String());
+      PdfApi->BuildPrintOptionWord(kShrinkToFit, 1, QFileInfo(document_->File()).fileName().toStdU16String());
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   int32_t done = 0;
   if (pdfFile.isEmpty()) {
@@ -73,9 +73,9 @@ void TMainWindow::PrinterSetup() {
 }
 
 void TMainWindow::Properties() {
-  if (DocumentBasePath.isEmpty()) return;
+  if (!document_->IsOpen()) return;
   QString text, error;
-  if (!DocumentProperties::Text(*PdfApi, DocumentFileName, PageCount, text, error)) {
+  if (!DocumentProperties::Text(*PdfApi, document_->File(), document_->PageCount(), text, error)) {
     dialogs_->ShowMessage(this, ProductName, error);
     return;
   }

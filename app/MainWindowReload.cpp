@@ -16,26 +16,17 @@
 #include "app/TextSearcher.h"
 #include "api/Kestrel.h"
 
-void TMainWindow::BuildDocumentWatcher() {
-  DocumentWatcher = new TDocumentFileWatcher(this);
-  connect(DocumentWatcher, &TDocumentFileWatcher::Settled, this, &TMainWindow::ReloadDocument);
-}
-
 void TMainWindow::ReloadDocument() {
-  if (DocumentBasePath.isEmpty() || DocumentFileName.isEmpty()) return;
-  if (reloading_) {
-    reloadAgain_ = true;
-    return;
-  }
-  reloading_ = true;
-  const QString shortName = QFileInfo(DocumentFileName).fileName();
+  if (!document_->IsOpen() || document_->File().isEmpty()) return;
+  if (!document_->BeginReload()) return;
+  const QString shortName = QFileInfo(document_->File()).fileName();
   // The new version is read into an engine of its own: the one that drew the
   // pages shown stays until the new one has the document whole.
   auto engine = std::make_unique<TOrvantaPDFLibrary1111>();
-  QString password = DocumentPassword;
-  const int loaded = OpenWithPassword(*engine, DocumentFileName.toStdU16String(), password);
+  QString password = document_->Password();
+  const int loaded = document_->OpenWithPassword(*engine, document_->File().toStdU16String(), password);
   // What was read (or tried) is the version seen: a later change is read again.
-  DocumentWatcher->NoteCurrentVersion();
+  document_->Watcher().NoteCurrentVersion();
   if (loaded == 1 && engine->GetRepairedFlag() == 1 && PdfApi->GetRepairedFlag() != 1) {
     // A file being written reads as a damaged one, its end missing: the
     // document whole is shown when the writer is done.
@@ -48,14 +39,10 @@ void TMainWindow::ReloadDocument() {
   } else if (loaded != 1) {
     ShowStatus(tr("\"%1\" changed on disk and could not be read: the last good pages stay shown.")
                    .arg(shortName));
-  } else if (!DocumentBasePath.isEmpty()) {  // not closed while the password was asked for
+  } else if (document_->IsOpen()) {  // not closed while the password was asked for
     ShowReloadedDocument(std::move(engine), password);
   }
-  reloading_ = false;
-  if (reloadAgain_) {
-    reloadAgain_ = false;
-    ReloadDocument();
-  }
+  if (document_->EndReload()) ReloadDocument();
 }
 
 void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const QString& password) {
@@ -65,32 +52,28 @@ void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const Q
   // Searches and page text read the file by its name with this password.
   navigation_->StopSearch();
   PdfApi = std::move(engine);
-  DocumentPassword = password;
-  PageCount = std::max(1, static_cast<int>(PdfApi->GetPageTotal()));
   // The page is kept when the new version still has it, else the last page
   // is shown; a crop area on a page that is gone goes with it.
-  if (CurrentPage > PageCount) {
-    CurrentPage = PageCount;
-    SelX1 = SelY1 = SelX2 = SelY2 = 0;
+  if (document_->Reloaded(password, static_cast<int>(PdfApi->GetPageTotal()))) {
+    crop_->ClearSelection();
     ShowSelectionOutline();
   }
   if (PageArea) {
-    if (PageCount < 2) DestroyPageScrollBar();
-    if (PageCount >= 2 && !PageScrollBar) CreatePageScrollBar();
+    if (document_->PageCount() < 2) DestroyPageScrollBar();
+    if (document_->PageCount() >= 2 && !PageScrollBar) CreatePageScrollBar();
     if (PageScrollBar) {
       const QSignalBlocker block(PageScrollBar);
-      PageScrollBar->setRange(1, PageCount);
-      PageScrollBar->setValue(CurrentPage);
+      PageScrollBar->setRange(1, document_->PageCount());
+      PageScrollBar->setValue(document_->CurrentPage());
     }
-    if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2);
+    if (BoxScrollBar) BoxScrollBar->setVisible(document_->PageCount() < 2);
   }
   // Fit Width keeps the first page's aspect, which may have changed.
   int32_t pictureWidth = 0, pictureHeight = 0;
   if (PdfApi->GetPageBitmapSize(1, std::max(zoomLayout_->Dpi(), 1), pictureWidth, pictureHeight) == 1) {
-    OpenPictureWidth = pictureWidth;
-    OpenPictureHeight = pictureHeight;
+    document_->SetOpenPictureSize(QSize(pictureWidth, pictureHeight));
   }
-  PdfApi->ActivatePage(CurrentPage);
+  PdfApi->ActivatePage(document_->CurrentPage());
   // The strip's workers read the new version too.
   if (PageQueue && PageQueue->IsOpen()) {
     PageQueue->Close();
@@ -108,8 +91,8 @@ void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const Q
     zoomLayout_->PlacePage(shown.Position.x(), shown.Position.y());
   }
   StatusPanel[2]->setText(PageText());
-  if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
-  navigation_->SearchReloadedDocument(CurrentPage);
+  if (PageNumberBox) PageNumberBox->setText(QString::number(document_->CurrentPage()));
+  navigation_->SearchReloadedDocument(document_->CurrentPage());
   if (lastRenderOk_) ShowStatus(kReady);
   if (PdfApi->GetRepairedFlag() == 1)
     ShowStatus(tr("The file is damaged and was repaired: what could not be recovered is missing."));

@@ -167,20 +167,20 @@ bool TMainWindow::ExportPageFile(int page, double dpi, int code, const QString& 
 bool TMainWindow::WritePageImage(QString& fileName, int formatIndex, QString& error) {
   saveDefaultExtension_ = FileTypeExtension(formatIndex);
   fileName = SaveAsFileName(fileName, formatIndex);
-  return ExportPageFile(CurrentPage, zoomLayout_->Dpi(), PageFormatCode(formatIndex), fileName, error);
+  return ExportPageFile(document_->CurrentPage(), zoomLayout_->Dpi(), PageFormatCode(formatIndex), fileName, error);
 }
 
 bool TMainWindow::WriteOutput(QString& name, int k, int angle, QString& message, QString& error) {
-  const QRect area = CropRect();
+  const QRect area = crop_->Rect();
   if (IsVectorFormatIndex(k)) {
     // As vectors: the crop area, or the whole page, turned as the view is
     // (and by the adjust window's angle).
-    const bool inCropArea = CropToolTag == 1 && !area.isEmpty();
+    const bool inCropArea = crop_->IsOn() && !area.isEmpty();
     message = VectorSaveMessage(inCropArea, name);
     return VectorCropExporter(*PdfApi, CropPictureDpi()).WriteCropArea(name, k, ViewCropArea(inCropArea, angle / 90),
                                                      &error);
   }
-  const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
+  const bool cropArea = crop_->IsOn() && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
   if (cropArea) {
     if (k == 1) {
       message = tr("Text in crop area is saved to %1").arg(name);
@@ -203,8 +203,8 @@ bool TMainWindow::TakeSaveAsFileName(const QString& title, int k, QString& name)
 }
 
 void TMainWindow::SaveAs(bool fromAdjustWindow, bool askForName) {
-  if (DocumentBasePath.isEmpty()) return;
-  const int angle = fromAdjustWindow && AdjustQuarterTurns != 0 ? AdjustQuarterTurns * 90 : 0;
+  if (!document_->IsOpen()) return;
+  const int angle = fromAdjustWindow ? crop_->AdjustChoices().quarterTurns * 90 : 0;
   if (Settings.QuickSaveEnabled && !askForName) {
     QuickSave(angle);
     return;
@@ -222,7 +222,7 @@ void TMainWindow::SaveAs(bool fromAdjustWindow, bool askForName) {
   Settings.SaveAsFileType = k;
   if (!TakeSaveAsFileName(tr("Save As..."), k, name)) return;
   QString message, error;
-  const bool inCropArea = CropToolTag == 1 && !CropRect().isEmpty();
+  const bool inCropArea = crop_->IsOn() && !crop_->Rect().isEmpty();
   if (k == 1 && TextToRecognise(inCropArea)) {
     // No text of its own: the text read from what the page draws is saved
     // once it is read (an empty file when none is found).
@@ -278,7 +278,7 @@ QString PageList(const QList<int>& pages) {
 }  // namespace
 
 void TMainWindow::SaveDocumentAs() {
-  if (DocumentBasePath.isEmpty()) return;
+  if (!document_->IsOpen()) return;
   QStringList filters;
   for (const TFileTypeFilter& f : kFileTypeFilters) filters << FileTypeDescription(f);
   QString name;
@@ -290,8 +290,8 @@ void TMainWindow::SaveDocumentAs() {
   if (k < 1 || k > 9 || name.isEmpty()) return;
   saveFilterIndex_ = k;
   // Pages of a longer document go to names of their own, asked about below.
-  if ((k == 1 || PageCount == 1) && !TakeSaveAsFileName(tr("Save Document As..."), k, name)) return;
-  const int count = PageCount;
+  if ((k == 1 || document_->PageCount() == 1) && !TakeSaveAsFileName(tr("Save Document As..."), k, name)) return;
+  const int count = document_->PageCount();
   // Between pages the window repaints, but no command may change the document.
   auto nextPage = [this, count](int p) {
     ShowStatus(tr("Processing Page %1 of %2  ...").arg(p).arg(count));
@@ -374,7 +374,7 @@ void TMainWindow::SaveDocumentAs() {
     const int largest = ViewGeometry::MaxDpi(inches.width(), inches.height(), BitmapLimits);
     pages.push_back({p, double(std::min(dpi, largest))});
   }
-  PdfApi->ActivatePage(CurrentPage);
+  PdfApi->ActivatePage(document_->CurrentPage());
   // The pages are drawn on several threads and arrive here in order; each is
   // written under a name of its own and takes the target's place once
   // complete. A page that fails stops the run.
@@ -437,15 +437,20 @@ bool TMainWindow::QuickSaveFolderReady(QString& folder) {
 QString TMainWindow::QuickSaveFileName(const QString& folder, int k, int pageNumber,
                                        const std::function<QString()>& areaText) {
   const QString e = SaveFileTypeExtension(k);
-  const QString D = QFileInfo(DocumentFileName).fileName();
+  const QString D = QFileInfo(document_->File()).fileName();
   const QString base = QFileInfo(D).completeBaseName();
   const QString stamp = Clock().toString(QStringLiteral("yyyy_MM_dd-hh_mm_ss"));
   const QString page = QString::number(pageNumber);
   QString name;
   switch (Settings.NamingConvention) {
     case 1: {
-      const QString area = CropToolTag == 1 ? QStringLiteral("(%1,%2)-(%3,%4)").arg(SelX1).arg(SelY1).arg(SelX2).arg(SelY2)
-                                            : QStringLiteral("FullPage");
+      const QPoint anchor = crop_->Anchor(), corner = crop_->Corner();
+      const QString area = crop_->IsOn() ? QStringLiteral("(%1,%2)-(%3,%4)")
+                                               .arg(anchor.x())
+                                               .arg(anchor.y())
+                                               .arg(corner.x())
+                                               .arg(corner.y())
+                                         : QStringLiteral("FullPage");
       name = folder + u'/' + base + QStringLiteral("___") + page + QStringLiteral("___") + area +
              QStringLiteral("__DPI_") + QString::number(zoomLayout_->Dpi()) + u'.' + e;
       break;
@@ -502,7 +507,7 @@ void TMainWindow::QuickSave(int angle) {
   QString folder;
   if (!QuickSaveFolderReady(folder)) return;
   DropEmptySelection();
-  QString name = QuickSaveFileName(folder, k, CurrentPage, [this] {
+  QString name = QuickSaveFileName(folder, k, document_->CurrentPage(), [this] {
     QString text;
     GetSelectionText(text);
     return text;
@@ -521,7 +526,7 @@ void TMainWindow::QuickSave(int angle) {
       Sound->Play(Settings.SoundFile);
     }
   };
-  const bool inCropArea = CropToolTag == 1 && !CropRect().isEmpty();
+  const bool inCropArea = crop_->IsOn() && !crop_->Rect().isEmpty();
   // Text read from what the page draws; the name stays taken meanwhile, and
   // is given back when the reading was cancelled or failed.
   auto saved = std::make_shared<bool>(false);

@@ -39,12 +39,12 @@ void TMainWindow::EmailSettings() {
 }
 
 bool TMainWindow::ExportToFile(const QString& fileName, int k, bool quiet, int& width, int& height, QString& error) {
-  if (DocumentBasePath.isEmpty() || fileName.isEmpty()) {
+  if (!document_->IsOpen() || fileName.isEmpty()) {
     error = tr("no document is open");
     return false;
   }
-  const QRect area = CropRect();
-  const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
+  const QRect area = crop_->Rect();
+  const bool cropArea = crop_->IsOn() && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
   QString name = fileName;
   QString message;
   if (!WriteOutput(name, k, 0, message, error)) return false;
@@ -85,7 +85,7 @@ QString StampedFileOrSay(TMainWindow& form, TViewerDialogs& dialogs, const QStri
 }  // namespace
 
 void TMainWindow::SendToProgram(int index) {
-  if (index < 0 || index >= SendTo::kTargetCount || DocumentBasePath.isEmpty()) return;
+  if (index < 0 || index >= SendTo::kTargetCount || !document_->IsOpen()) return;
   const SendTo::TTarget& target = SendTo::kTargets[index];
   const QString programName = QString::fromLatin1(target.programName);
   if (index == SendTo::Publisher) DropEmptySelection();
@@ -141,7 +141,7 @@ void TMainWindow::SendToProgram(int index) {
 }
 
 void TMainWindow::SendAsEmailAttachment() {
-  if (DocumentBasePath.isEmpty()) return;
+  if (!document_->IsOpen()) return;
   DropEmptySelection();
   ShowStatus(tr("Connecting to email client software ..."));
   int k = Settings.EmailPicture + 2;

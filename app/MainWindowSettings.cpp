@@ -109,12 +109,12 @@ void TMainWindow::ShowRecentFiles() {
 
 void TMainWindow::OpenRecentFile(const QString& fileName) {
   if (!QFileInfo(fileName).isFile()) {
-    Settings.RecentFiles.removeAll(fileName);
+    document_->ForgetRecentFile(fileName);
     ShowRecentFiles();
     Notify(tr("The file \"%1\" no longer exists; it is taken off the list of recent files.").arg(fileName));
     return;
   }
-  OpenFileName = fileName;
+  document_->SetFileToOpen(fileName);
   Open(false);
 }
 
@@ -155,7 +155,7 @@ void TMainWindow::AssociatePdfExtension() {
   }
   // A sample document in the private temporary folder: the open document, or
   // the engine's own with a sentence written on it.
-  if (DocumentFileName.isEmpty()) PdfApi->WriteTextAt(200, 660, u"This is a sample PDF document.");
+  if (document_->File().isEmpty()) PdfApi->WriteTextAt(200, 660, u"This is a sample PDF document.");
   PdfApi->WriteDocumentFile(QDir(TempFolder()).filePath(QStringLiteral("sample.pdf")).toStdU16String());
   dialogs_->ShowMessage(this, ProductName, tr("%1 has been associated with .PDF extension now.").arg(ProductName));
 }

@@ -64,7 +64,7 @@ void TMainWindow::keyPressEvent(QKeyEvent* event) {
 void TMainWindow::SlideShow() {
   OpenButton->setEnabled(false);
   if (slideShowLabel_->isVisible() || SlideShowActive) return;
-  if (DocumentFileName.isEmpty()) Open(true);
+  if (document_->File().isEmpty()) Open(true);
   keptGeometry_ = saveGeometry();
   keptWindowState_ = windowState();
   keptFitMode_ = zoomLayout_->Zoom().FitMode();
@@ -150,13 +150,13 @@ void TMainWindow::EndSlideShow() {
   if (MaximizePreviewItem) MaximizePreviewItem->setChecked(keptOptions_.maximizePreview);
   BuildPageArea();
   WindowKeyboardFocus::Arrange(PageNumberBox, navigation_->FindBar(), PageArea, {navigation_->Outline(), Thumbnails});
-  PageArea->setVisible(!DocumentBasePath.isEmpty());
-  if (PageCount >= 2 && !DocumentBasePath.isEmpty()) {
+  PageArea->setVisible(document_->IsOpen());
+  if (document_->PageCount() >= 2 && document_->IsOpen()) {
     CreatePageScrollBar();
     const QSignalBlocker block(PageScrollBar);
-    PageScrollBar->setValue(CurrentPage);
+    PageScrollBar->setValue(document_->CurrentPage());
   }
-  if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2 && !DocumentBasePath.isEmpty());
+  if (BoxScrollBar) BoxScrollBar->setVisible(document_->PageCount() < 2 && document_->IsOpen());
   ShowDocumentInLayout();
   navigation_->ShowOutlinePanel();
   ShowThumbnailsPanel();

@@ -34,7 +34,7 @@ void TMainWindow::ToggleThumbnailsPanel() {
 
 void TMainWindow::ShowThumbnailsPanel() {
   if (ThumbnailsItem) ThumbnailsItem->setChecked(Settings.ThumbnailsShown);
-  const bool show = Settings.ThumbnailsShown && !DocumentBasePath.isEmpty() && !SlideShowActive;
+  const bool show = Settings.ThumbnailsShown && document_->IsOpen() && !SlideShowActive;
   if (show == ThumbnailsDock->isVisible()) return;
   if (!show) {
     ThumbnailsDock->hide();
@@ -49,25 +49,25 @@ void TMainWindow::ShowThumbnailsPanel() {
 
 void TMainWindow::LoadThumbnails() {
   QList<QSizeF> sizes;
-  const bool wanted = Settings.ThumbnailsShown && !DocumentBasePath.isEmpty();
+  const bool wanted = Settings.ThumbnailsShown && document_->IsOpen();
   if (wanted) {
     // The shape of every page, from its size in pixels at 72 dpi (the box
     // drawn, turned as the page asks).
-    sizes.reserve(PageCount);
-    for (int page = 1; page <= PageCount; ++page) {
+    sizes.reserve(document_->PageCount());
+    for (int page = 1; page <= document_->PageCount(); ++page) {
       int32_t w = 0, h = 0;
       if (PdfApi->GetPageBitmapSize(page, 72, w, h) != 1 || w <= 0 || h <= 0) w = h = 0;
       sizes.append(QSizeF(w, h));
     }
   }
-  Thumbnails->SetDocument(wanted ? DocumentFileName : QString(), DocumentPassword, sizes);
-  Thumbnails->SetCurrentPage(CurrentPage);
+  Thumbnails->SetDocument(wanted ? document_->File() : QString(), document_->Password(), sizes);
+  Thumbnails->SetCurrentPage(document_->CurrentPage());
   ShowThumbnailsPanel();
 }
 
 void TMainWindow::GoToThumbnailPage(int page) {
-  if (DocumentBasePath.isEmpty() || page < 1 || page > PageCount || page == CurrentPage) return;
+  if (!document_->IsOpen() || page < 1 || page > document_->PageCount() || page == document_->CurrentPage()) return;
   NoteJump();
-  CurrentPage = page;
+  document_->SetCurrentPage(page);
   RenderCurrentPage();
 }

@@ -4,7 +4,8 @@
 
 #include "app/ZoomAndLayout.h"
 
-#include <QAction>
+#include <QCoreApplication>
+#include <QMainWindow>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolBar>
@@ -14,7 +15,9 @@
 #include "api/Kestrel.h"
 #include "app/CropGeometry.h"
 #include "app/FlipReverseRotateLibrary.h"
-#include "app/MainWindow.h"
+#include "app/PageView.h"
+#include "app/ViewerDialogs.h"
+#include "app/ViewerSettings.h"
 #include "app/PageLayoutView.h"
 #include "app/ViewGeometry.h"
 
@@ -39,7 +42,7 @@ void TZoomAndLayout::FitAsPlace(const TDocumentPlaces::TPlace* place) {
   zoom_.SetPercent(100);
   const double dpi = place->ZoomDpi;
   const QSize size(std::max(1, qRound(PageWidthInches() * dpi)), std::max(1, qRound(PageHeightInches() * dpi)));
-  window_.PageView->resize(ViewGeometry::ZoomedSize(size, 100, window_.BitmapLimits));
+  host_.PageViewWidget()->resize(ViewGeometry::ZoomedSize(size, 100, host_.PageBitmapLimits()));
   if (place->Zoomed) {
     zoom_.SetState(TZoomState::Zoomed);
     FitPageToWindow();
@@ -47,22 +50,22 @@ void TZoomAndLayout::FitAsPlace(const TDocumentPlaces::TPlace* place) {
   }
   zoom_.SetState(TZoomState::Fitted);
   dpi_ = ControlDpi();
-  window_.RenderSelectedPage();
+  host_.RenderSelectedPage();
   ActualSize();
 }
 
 // The page is fitted by the box that is drawn (the crop box, turned as the
 // page asks), not by its media box, which may be larger.
 double TZoomAndLayout::PageWidthInches() {
-  return ViewGeometry::DrawnPageInches(*window_.PdfApi, window_.PdfApi->GetActivePageNumber()).width();
+  return ViewGeometry::DrawnPageInches(*host_.PageEngine(), host_.PageEngine()->GetActivePageNumber()).width();
 }
 
 double TZoomAndLayout::PageHeightInches() {
-  return ViewGeometry::DrawnPageInches(*window_.PdfApi, window_.PdfApi->GetActivePageNumber()).height();
+  return ViewGeometry::DrawnPageInches(*host_.PageEngine(), host_.PageEngine()->GetActivePageNumber()).height();
 }
 
 qreal TZoomAndLayout::PixelRatio() const {
-  const qreal ratio = window_.PageView->devicePixelRatioF();
+  const qreal ratio = host_.PageViewWidget()->devicePixelRatioF();
   return ratio > 0 ? ratio : 1;
 }
 
@@ -81,72 +84,74 @@ int TZoomAndLayout::ControlDpi() {
     // resolution, so that no page is cut and there is no bar across), Fit
     // Page down as well; in Two Pages the spread shown.
     if (!zoom_.Zoomed() && zoom_.FitMode() != TFitMode::ActualSize)
-      return window_.LayoutView->FitDpi(LayoutRoom(), zoom_.FitMode() == TFitMode::FitPage, window_.CurrentPage, ratio,
-                                        quarterTurns_, window_.BitmapLimits);
+      return host_.LayoutViewWidget()->FitDpi(LayoutRoom(), zoom_.FitMode() == TFitMode::FitPage, host_.ShownPageNumber(), ratio,
+                                        quarterTurns_, host_.PageBitmapLimits());
   }
   const int acrossDpi =
-      ViewGeometry::FitDpi(RoundEven(window_.PageView->width() * ratio), w, w, h, window_.BitmapLimits);
+      ViewGeometry::FitDpi(RoundEven(host_.PageViewWidget()->width() * ratio), w, w, h, host_.PageBitmapLimits());
   if (zoom_.FitMode() == TFitMode::FitWidth) return acrossDpi;
   const int downDpi =
-      ViewGeometry::FitDpi(RoundEven(window_.PageView->height() * ratio), h, w, h, window_.BitmapLimits);
+      ViewGeometry::FitDpi(RoundEven(host_.PageViewWidget()->height() * ratio), h, w, h, host_.PageBitmapLimits());
   // Fit Page: the whole page in view, across as well as down.
   return zoom_.FitMode() == TFitMode::FitPage ? std::min(acrossDpi, downDpi) : downDpi;
 }
 
 QSize TZoomAndLayout::LayoutRoom() const {
   // The strip's room less its vertical scroll bar and the gaps around the pages.
-  const int bar = window_.LayoutView->verticalScrollBar()->sizeHint().width();
-  return {std::max(window_.PageArea->width() - bar - 2 * TPageLayoutView::kGap, 1),
-          std::max(window_.PageArea->height() - 2 * TPageLayoutView::kGap, 1)};
+  const int bar = host_.LayoutViewWidget()->verticalScrollBar()->sizeHint().width();
+  return {std::max(host_.PageAreaWidget()->width() - bar - 2 * TPageLayoutView::kGap, 1),
+          std::max(host_.PageAreaWidget()->height() - 2 * TPageLayoutView::kGap, 1)};
 }
 
 QSize TZoomAndLayout::FittedSize() const {
-  if (!window_.PageArea) {
+  if (!host_.PageAreaWidget()) {
     // The slide show: the window less a margin, the toolbar's row above the
     // page and the toolbar itself below it.
-    const int bar = window_.MainToolBar->isVisible() ? window_.MainToolBar->height() + 2 : 0;
+    const int bar = host_.MainToolBarWidget()->isVisible() ? host_.MainToolBarWidget()->height() + 2 : 0;
     return {std::max(window_.width() - 30, 1), std::max(window_.height() - 2 * bar - 39, 1)};
   }
   if (LayoutShown()) {
     const QSize room = LayoutRoom();
     // Two pages side by side share the width.
-    if (window_.Settings.PageLayout >= 2)
+    if (settings_.PageLayout >= 2)
       return {std::max((room.width() - TPageLayoutView::kGap) / 2, 1), room.height()};
     return room;
   }
   // Room for the page scroll bar on the right and a small border.
-  const int w = window_.PageArea->width() - TMainWindow::kScrollBarRoom;
-  const int h = window_.PageArea->height() - 4;
+  const int w = host_.PageAreaWidget()->width() - kScrollBarRoom;
+  const int h = host_.PageAreaWidget()->height() - 4;
   return {std::max(w, 1), std::max(h, 1)};
 }
 
 void TZoomAndLayout::FitPageToWindow() {
-  if (!window_.PdfApi) return;
-  if (window_.PageArea) fittedBoxSize_ = window_.PageArea->size();
+  if (!host_.PageEngine()) return;
+  if (host_.PageAreaWidget()) fittedBoxSize_ = host_.PageAreaWidget()->size();
   window_.centralWidget()->update();
   if (zoom_.Zoomed()) {
-    window_.PageView->resize(ViewGeometry::ZoomedSize(window_.PageView->size(), zoom_.Percent(), window_.BitmapLimits));
+    host_.PageViewWidget()->resize(
+        ViewGeometry::ZoomedSize(host_.PageViewWidget()->size(), zoom_.Percent(), host_.PageBitmapLimits()));
   } else {
-    window_.PageView->resize(FittedSize());
+    host_.PageViewWidget()->resize(FittedSize());
   }
-  if (!window_.PageShown) {
-    window_.PlaceSlideShow();
+  if (!host_.PagePictureShown()) {
+    host_.PlaceSlideShow();
     return;
   }
   dpi_ = ControlDpi();
   if (zoom_.FitMode() == TFitMode::FitWidth) {
     // Keep the aspect of the first picture (of the page itself when none was drawn).
-    const double aspect = window_.OpenPictureWidth > 0 && window_.OpenPictureHeight > 0
-                              ? static_cast<double>(window_.OpenPictureHeight) / window_.OpenPictureWidth
-                              : PageHeightInches() / PageWidthInches();
-    window_.PageView->resize(window_.PageView->width(), std::clamp(RoundEven(window_.PageView->width() * aspect), 1,
-                                                                   window_.BitmapLimits.maxSide));
+      const QSize open = host_.OpenPictureSize();
+    const double aspect = open.width() > 0 && open.height() > 0 ? static_cast<double>(open.height()) / open.width()
+                                                                : PageHeightInches() / PageWidthInches();
+    host_.PageViewWidget()->resize(host_.PageViewWidget()->width(),
+                                   std::clamp(RoundEven(host_.PageViewWidget()->width() * aspect), 1,
+                                                                   host_.PageBitmapLimits().maxSide));
   }
-  window_.RenderSelectedPage();
-  window_.StoreCleanPage();
-  if (window_.SlideShowActive || !window_.PageArea) {
+  host_.RenderSelectedPage();
+  host_.StoreCleanPage();
+  if (host_.SlideShowRunning() || !host_.PageAreaWidget()) {
     // The presentation is laid out again around the page as now drawn.
-    window_.PlaceSlideShow();
+    host_.PlaceSlideShow();
     return;
   }
   if (LayoutShown()) {
@@ -155,10 +160,10 @@ void TZoomAndLayout::FitPageToWindow() {
     return;
   }
   // The page's top-left corner at the area's, or centred on a side it leaves room on.
-  window_.PageView->move(0, 0);
+  host_.PageViewWidget()->move(0, 0);
   PlacePage(0, 0);
-  window_.PlacePageScrollBar();
-  window_.SyncBoxScrollBar();
+  host_.PlacePageScrollBar();
+  host_.SyncBoxScrollBar();
   SetPanLimits();
 }
 
@@ -179,65 +184,64 @@ void TZoomAndLayout::ActualSize() {
     FitPageToWindow();
     return;
   }
-  if (window_.Picture.isNull()) return;
-  window_.PageView->resize(window_.PageView->PictureSize().width(), window_.PageView->height());
-  const int room = window_.PageArea ? PageRoom().width() : window_.width();
-  window_.PageView->move((room - window_.PageView->width()) / 2, window_.PageView->y());
-  window_.SyncBoxScrollBar();
+  if (host_.DisplayedPicture().isNull()) return;
+  host_.PageViewWidget()->resize(host_.PageViewWidget()->PictureSize().width(), host_.PageViewWidget()->height());
+  const int room = host_.PageAreaWidget() ? PageRoom().width() : window_.width();
+  host_.PageViewWidget()->move((room - host_.PageViewWidget()->width()) / 2, host_.PageViewWidget()->y());
+  host_.SyncBoxScrollBar();
   SetPanLimits();
 }
 
 void TZoomAndLayout::ZoomIn() {
-  window_.ShowStatus(TMainWindow::tr("Zooming in..."));
+  host_.ShowStatus(QCoreApplication::translate("TMainWindow", "Zooming in..."));
   zoom_.ZoomIn();
   // The tool goes off below, taking its area along in its own steps.
-  if (window_.CropToolTag == 1) window_.cropArea_.Page = 0;
+  const bool cropToolOn = host_.CropToolOn();
+  if (cropToolOn) host_.ForgetCropArea();
   FitPageToWindow();
-  if (window_.CropToolTag == 1) {
+  if (cropToolOn) {
     // The tool goes off, and the page pans towards the enlarged rectangle
     // as a drag from its moving corner to its anchor at the old size would.
-    window_.CropButton->setChecked(false);
-    window_.OnCropButton();
-    window_.SelX1 = RoundEven(window_.SelX1 * 1.25);
-    window_.SelX2 = RoundEven(window_.SelX2 * 1.25);
-    window_.SelY1 = RoundEven(window_.SelY1 * 1.25);
-    window_.SelY2 = RoundEven(window_.SelY2 * 1.25);
-    PanPage(QPoint(window_.SelX2, window_.SelY2),
-            QPoint(RoundEven(window_.SelX1 / 1.25), RoundEven(window_.SelY1 / 1.25)));
+    host_.CropToolOff();
+    const auto grown = [](QPoint p) { return QPoint(RoundEven(p.x() * 1.25), RoundEven(p.y() * 1.25)); };
+    const QPoint anchor = grown(host_.SelectionAnchor()), corner = grown(host_.SelectionCorner());
+    host_.MoveSelection(anchor, corner);
+    PanPage(corner, QPoint(RoundEven(anchor.x() / 1.25), RoundEven(anchor.y() / 1.25)));
   }
-  if (window_.lastRenderOk_ || !window_.PageShown) window_.ShowStatus(TMainWindow::kReady);
+  if (host_.LastDrawSucceeded() || !host_.PagePictureShown()) host_.ShowStatus(host_.ReadyStatus());
 }
 
 void TZoomAndLayout::PanPage(QPoint from, QPoint to) {
   if (LayoutShown()) {
-    window_.LayoutView->PanBy(to - from);
+    host_.LayoutViewWidget()->PanBy(to - from);
     return;
   }
-  const std::optional<int> left = CropGeometry::PanStep(to.x(), window_.PageView->x(), from.x(), panMinLeft_);
-  const std::optional<int> top = CropGeometry::PanStep(to.y(), window_.PageView->y(), from.y(), panMinTop_);
+  const std::optional<int> left = CropGeometry::PanStep(to.x(), host_.PageViewWidget()->x(), from.x(), panMinLeft_);
+  const std::optional<int> top = CropGeometry::PanStep(to.y(), host_.PageViewWidget()->y(), from.y(), panMinTop_);
   if (left || top) {
-    window_.PageView->move(left.value_or(window_.PageView->x()), top.value_or(window_.PageView->y()));
-    window_.SyncBoxScrollBar();
+    host_.PageViewWidget()->move(left.value_or(host_.PageViewWidget()->x()), top.value_or(host_.PageViewWidget()->y()));
+    host_.SyncBoxScrollBar();
   }
 }
 
 void TZoomAndLayout::ZoomOut() {
-  window_.ShowStatus(TMainWindow::tr("Zooming out..."));
+  host_.ShowStatus(QCoreApplication::translate("TMainWindow", "Zooming out..."));
   zoom_.ZoomOut();
   FitPageToWindow();
-  if (window_.lastRenderOk_ || !window_.PageShown) window_.ShowStatus(TMainWindow::kReady);
+  if (host_.LastDrawSucceeded() || !host_.PagePictureShown()) host_.ShowStatus(host_.ReadyStatus());
 }
 
 void TZoomAndLayout::ZoomTo() {
   QString answer = QString::number(zoom_.Percent());
-  if (!window_.dialogs_->InputText(&window_, TMainWindow::tr("Zoom To..."),
-                                   TMainWindow::tr("Zoom Rate (in percentage):"), answer, false)) {
+  if (!host_.Dialogs().InputText(&window_, QCoreApplication::translate("TMainWindow", "Zoom To..."),
+                                   QCoreApplication::translate("TMainWindow", "Zoom Rate (in percentage):"), answer, false)) {
     return;
   }
   int percent = 0;
   if (!ViewGeometry::ParseBoundedDigits(answer, 1, ViewGeometry::kMaxZoomPercent, percent)) {
-    window_.ShowStatus(
-        TMainWindow::tr("Zoom rate must be a whole number from 1 to %1.").arg(ViewGeometry::kMaxZoomPercent));
+    host_.ShowStatus(
+        QCoreApplication::translate("TMainWindow", "Zoom rate must be a whole number from 1 to %1.")
+            .arg(ViewGeometry::kMaxZoomPercent));
     return;
   }
   zoom_.ZoomTo(percent);
@@ -245,80 +249,80 @@ void TZoomAndLayout::ZoomTo() {
 }
 
 void TZoomAndLayout::RotateDisplayedPage(int angle) {
-  window_.ShowStatus(TMainWindow::tr("Rotating ..."));
+  host_.ShowStatus(QCoreApplication::translate("TMainWindow", "Rotating ..."));
   if (LayoutShown()) {
     // Every page turns; the view refits them and stays centred on the current page.
     quarterTurns_ = (quarterTurns_ + angle / 90) % 4;
     FitPageToWindow();
-    window_.StoreCleanPage();
-    window_.ShowStatus(TMainWindow::kReady);
+    host_.StoreCleanPage();
+    host_.ShowStatus(host_.ReadyStatus());
     return;
   }
   // The page's own pixels are turned, not its stand-in.
-  window_.DrawCurrentPageNow();
-  if (!window_.Picture.isNull()) {
+  const QImage& picture = host_.DisplayedPicture();
+  if (!picture.isNull()) {
     // The turned page is centred across where the page was, from the same top.
     const QRect unturned = ShownPageRect();
     // The control's height in the bitmap's pixels.
-    window_.PageView->resize(window_.PageView->PictureSize().width(), window_.PageView->height());
-    QImage canvas(window_.Picture.width(), std::max(1, RoundEven(window_.PageView->height() * PixelRatio())),
+    host_.PageViewWidget()->resize(host_.PageViewWidget()->PictureSize().width(), host_.PageViewWidget()->height());
+    QImage canvas(picture.width(), std::max(1, RoundEven(host_.PageViewWidget()->height() * PixelRatio())),
                   QImage::Format_RGB888);
     canvas.fill(Qt::white);
     {
       QPainter painter(&canvas);
-      painter.drawImage(0, 0, window_.Picture);
+      painter.drawImage(0, 0, picture);
     }
     QString error;
     const QImage rotated = Rotate90(angle, canvas, &error);
     if (rotated.isNull()) {
-      window_.ShowStatus(error);
+      host_.ShowStatus(error);
       return;
     }
     if (quarterTurns_ == 0) unturnedSize_ = canvas.size();
     quarterTurns_ = (quarterTurns_ + angle / 90) % 4;
-    window_.Picture = rotated;
-    window_.PageView->SetPicture(window_.Picture, PixelRatio());
-    if (window_.navigation_) window_.navigation_->ShowFindHighlights();
-    window_.PageView->resize(window_.PageView->PictureSize());
-    if (window_.PageArea) {
+    host_.ReplaceDisplayedPicture(rotated);
+    host_.ShowFindHighlights();
+    host_.PageViewWidget()->resize(host_.PageViewWidget()->PictureSize());
+    if (host_.PageAreaWidget()) {
       const QRect turned = ShownPageRect();
       PlacePage(unturned.center().x() - turned.width() / 2,
                 ViewGeometry::ClampOffset(PageRoom().height(), turned.height(), unturned.y()));
       SetPanLimits();
     }
     // The turned page is what the crop tool now outlines and copies.
-    window_.StoreCleanPage();
-    window_.SyncBoxScrollBar();
+    host_.StoreCleanPage();
+    host_.SyncBoxScrollBar();
   }
-  window_.ShowStatus(TMainWindow::kReady);
+  host_.ShowStatus(host_.ReadyStatus());
 }
 
 QSize TZoomAndLayout::PageRoom() const {
-  if (!window_.PageArea) return window_.size();
-  if (LayoutShown()) return window_.LayoutView->Room();
-  int w = window_.PageArea->width();
-  for (const QScrollBar* bar : {window_.PageScrollBar.data(), window_.BoxScrollBar.data()}) {
+  if (!host_.PageAreaWidget()) return window_.size();
+  if (LayoutShown()) return host_.LayoutViewWidget()->Room();
+  int w = host_.PageAreaWidget()->width();
+  for (const QScrollBar* bar : {host_.PagesScrollBar(), host_.PageAreaScrollBar()}) {
     if (bar && !bar->isHidden()) w = std::min(w, bar->x());
   }
-  int h = window_.PageArea->height();
-  if (window_.acrossScrollBar_ && !window_.acrossScrollBar_->isHidden()) h = std::min(h, window_.acrossScrollBar_->y());
+  int h = host_.PageAreaWidget()->height();
+  if (const QScrollBar* across = host_.AcrossScrollBar(); across && !across->isHidden()) h = std::min(h, across->y());
   return {std::max(1, w), std::max(1, h)};
 }
 
 QRect TZoomAndLayout::ShownPageRect() const {
   // The strip's viewport lies at the page area's corner.
-  if (LayoutShown()) return window_.LayoutView->PageInView(window_.CurrentPage);
-  const QSize picture = window_.PageView->PictureSize();
-  const QPointF origin = window_.PageView->PictureOrigin();
-  return {window_.PageView->x() + qRound(origin.x()), window_.PageView->y() + qRound(origin.y()),
-          picture.isEmpty() ? window_.PageView->width() : picture.width(),
-          picture.isEmpty() ? window_.PageView->height() : picture.height()};
+  if (LayoutShown()) return host_.LayoutViewWidget()->PageInView(host_.ShownPageNumber());
+  const QSize picture = host_.PageViewWidget()->PictureSize();
+  const QPointF origin = host_.PageViewWidget()->PictureOrigin();
+  return {host_.PageViewWidget()->x() + qRound(origin.x()), host_.PageViewWidget()->y() + qRound(origin.y()),
+          picture.isEmpty() ? host_.PageViewWidget()->width() : picture.width(),
+          picture.isEmpty() ? host_.PageViewWidget()->height() : picture.height()};
 }
 
 void TZoomAndLayout::PlacePage(int left, int top) {
-  if (!window_.PageArea || window_.SlideShowActive) return;
+  if (!host_.PageAreaWidget() || host_.SlideShowRunning()) return;
   if (LayoutShown()) {
-    window_.LayoutView->ScrollTo(window_.LayoutView->PagePlace(window_.CurrentPage).topLeft(), QPoint(left, top));
+    host_.LayoutViewWidget()->ScrollTo(host_.LayoutViewWidget()->PagePlace(host_.ShownPageNumber()).topLeft(),
+                                       QPoint(left, top));
     return;
   }
   const QSize room = PageRoom();
@@ -330,61 +334,59 @@ void TZoomAndLayout::PlacePage(int left, int top) {
   const int y = page.height() > room.height() && top == page.y()
                     ? top
                     : ViewGeometry::ClampOffset(room.height(), page.height(), top);
-  window_.PageView->move(window_.PageView->x() + x - page.x(), window_.PageView->y() + y - page.y());
-  window_.SyncBoxScrollBar();
+  host_.PageViewWidget()->move(host_.PageViewWidget()->x() + x - page.x(), host_.PageViewWidget()->y() + y - page.y());
+  host_.SyncBoxScrollBar();
 }
 
 void TZoomAndLayout::ZoomStep(int direction) {
-  if (window_.DocumentBasePath.isEmpty()) return;
+  if (!host_.DocumentOpen()) return;
   const int percent = direction > 0 ? ViewGeometry::kZoomStepInPercent : ViewGeometry::kZoomStepOutPercent;
-  const QSize next = ViewGeometry::ZoomedSize(window_.PageView->size(), percent, window_.BitmapLimits);
+  const QSize next = ViewGeometry::ZoomedSize(host_.PageViewWidget()->size(), percent, host_.PageBitmapLimits());
   if (direction < 0 && std::min(next.width(), next.height()) < ViewGeometry::kSmallestZoomedSide) return;
-  window_.ShowStatus(direction > 0 ? TMainWindow::tr("Zooming in...") : TMainWindow::tr("Zooming out..."));
+  host_.ShowStatus(direction > 0 ? QCoreApplication::translate("TMainWindow", "Zooming in...")
+                                 : QCoreApplication::translate("TMainWindow", "Zooming out..."));
   zoom_.ZoomBy(percent);
   FitPageToWindow();
-  if (window_.lastRenderOk_) window_.ShowStatus(TMainWindow::kReady);
+  if (host_.LastDrawSucceeded()) host_.ShowStatus(host_.ReadyStatus());
 }
 
 void TZoomAndLayout::ZoomToFit() {
-  if (window_.DocumentBasePath.isEmpty()) return;
+  if (!host_.DocumentOpen()) return;
   zoom_.Unzoom();
   FitPageToWindow();
 }
 
 void TZoomAndLayout::SetPanLimits() {
-  if (!window_.PageArea) return;
+  if (!host_.PageAreaWidget()) return;
   // Never past the room's edges, where the page would slip under a bar.
   const QSize room = PageRoom();
-  panMinLeft_ = room.width() - window_.PageView->width();
-  panMinTop_ = room.height() - window_.PageView->height();
+  panMinLeft_ = room.width() - host_.PageViewWidget()->width();
+  panMinTop_ = room.height() - host_.PageViewWidget()->height();
 }
 
 bool TZoomAndLayout::LayoutShown() const {
-  return window_.LayoutView && window_.PageArea && !window_.SlideShowActive && window_.Settings.PageLayout != 0 &&
-         !window_.DocumentBasePath.isEmpty();
+  return host_.LayoutViewWidget() && host_.PageAreaWidget() && !host_.SlideShowRunning() && settings_.PageLayout != 0 &&
+         !!host_.DocumentOpen();
 }
 
 void TZoomAndLayout::SetPageLayout(int layout, bool firstAlone) {
   if (layout < 0 || layout > 3) return;
-  window_.Settings.PageLayout = layout;
-  window_.Settings.FirstPageAlone = firstAlone;
-  for (int i = 0; i < 4; ++i) {
-    if (window_.PageLayoutItems[i]) window_.PageLayoutItems[i]->setChecked(i == layout);
-  }
-  if (window_.FirstPageAloneItem) window_.FirstPageAloneItem->setChecked(firstAlone);
-  if (window_.DocumentBasePath.isEmpty() || window_.SlideShowActive) return;
-  window_.ShowDocumentInLayout();
+  settings_.PageLayout = layout;
+  settings_.FirstPageAlone = firstAlone;
+  host_.ShowPageLayoutChoice(layout, firstAlone);
+  if (!host_.DocumentOpen() || host_.SlideShowRunning()) return;
+  host_.ShowDocumentInLayout();
   FitPageToWindow();
   PlacePage(ShownPageRect().x(), 0);
 }
 
 void TZoomAndLayout::ZoomStepAbout(int direction, QPoint about) {
-  if (window_.DocumentBasePath.isEmpty()) return;
+  if (!host_.DocumentOpen()) return;
   // The page under about (in the strip, any page: the gaps between pages do
   // not grow with them), and the point of it there as a share of its size.
-  const int under = LayoutShown() ? window_.LayoutView->PageAt(about) : 0;
-  const int page = under != 0 ? under : window_.CurrentPage;
-  const auto pageRect = [&] { return LayoutShown() ? window_.LayoutView->PageInView(page) : ShownPageRect(); };
+  const int under = LayoutShown() ? host_.LayoutViewWidget()->PageAt(about) : 0;
+  const int page = under != 0 ? under : host_.ShownPageNumber();
+  const auto pageRect = [&] { return LayoutShown() ? host_.LayoutViewWidget()->PageInView(page) : ShownPageRect(); };
   const QRect before = pageRect();
   const QPointF share(before.width() > 0 ? double(about.x() - before.x()) / before.width() : 0.5,
                       before.height() > 0 ? double(about.y() - before.y()) / before.height() : 0.5);
@@ -393,7 +395,7 @@ void TZoomAndLayout::ZoomStepAbout(int direction, QPoint about) {
   if (after == before) return;
   const QPoint corner(qRound(about.x() - share.x() * after.width()), qRound(about.y() - share.y() * after.height()));
   if (LayoutShown()) {
-    window_.LayoutView->ScrollTo(window_.LayoutView->PagePlace(page).topLeft(), corner);
+    host_.LayoutViewWidget()->ScrollTo(host_.LayoutViewWidget()->PagePlace(page).topLeft(), corner);
     return;
   }
   PlacePage(corner.x(), corner.y());

@@ -5,7 +5,7 @@
 // page lies in the area (placing, panning, the room it is seen in). The
 // commands of the View menu that size the page (Fit Page, Zoom In, Rotate,
 // Page Layout, ...) are this controller's; it keeps their state and works on
-// the window's page view and strip.
+// the window's page view and strip, which it reaches through TZoomLayoutHost.
 #pragma once
 
 #include <QPoint>
@@ -14,13 +14,100 @@
 #include <QtGlobal>
 
 #include "app/DocumentPlaces.h"
+#include "app/ViewGeometry.h"
 #include "app/ViewZoom.h"
 
-class TMainWindow;
+class QImage;
+class QMainWindow;
+class QScrollBar;
+class QString;
+class QToolBar;
+class TKestrel;
+class TPageArea;
+class TPageLayoutView;
+class TPageView;
+class TViewerDialogs;
+struct TViewerSettings;
+
+// What sizing and placing the page needs of the window that shows it.
+class TZoomLayoutHost {
+ public:
+  // ---- The document shown ----
+  // The engine of the open document (null while there is none).
+  virtual TKestrel* PageEngine() const = 0;
+  // A document is open, and its page is shown in the page area (not the
+  // slide show's first moments); the slide show runs.
+  virtual bool DocumentOpen() const = 0;
+  virtual bool PagePictureShown() const = 0;
+  virtual bool SlideShowRunning() const = 0;
+  // The current page (from 1).
+  virtual int ShownPageNumber() const = 0;
+  // The bitmap size of the page as first drawn when the document was opened.
+  virtual QSize OpenPictureSize() const = 0;
+  virtual const ViewGeometry::TBitmapLimits& PageBitmapLimits() const = 0;
+  // The last draw of the page gave pixels.
+  virtual bool LastDrawSucceeded() const = 0;
+
+  // ---- Widgets (null where there is none now) ----
+  virtual TPageView* PageViewWidget() const = 0;
+  // The page area, null once the slide show has started.
+  virtual TPageArea* PageAreaWidget() const = 0;
+  virtual TPageLayoutView* LayoutViewWidget() const = 0;
+  virtual QToolBar* MainToolBarWidget() const = 0;
+  // The scroll bars beside the page: through the pages, the area's own
+  // (up and down) and across.
+  virtual QScrollBar* PagesScrollBar() const = 0;
+  virtual QScrollBar* PageAreaScrollBar() const = 0;
+  virtual QScrollBar* AcrossScrollBar() const = 0;
+  virtual TViewerDialogs& Dialogs() = 0;
+
+  // ---- The page's picture ----
+  // The displayed bitmap, drawn now when a stand-in is shown; replaced by a
+  // turned copy of itself.
+  virtual const QImage& DisplayedPicture() = 0;
+  virtual void ReplaceDisplayedPicture(const QImage& picture) = 0;
+  // Draws the selected page at the view's resolution into the page view.
+  virtual bool RenderSelectedPage() = 0;
+  // The displayed bitmap kept as the clean page the crop outline goes on.
+  virtual void StoreCleanPage() = 0;
+  // The find highlights put on the picture again.
+  virtual void ShowFindHighlights() = 0;
+
+  // ---- Around the page ----
+  virtual void ShowStatus(const QString& text, bool quiet = false) = 0;
+  // What the status bar says when nothing is going on.
+  virtual QString ReadyStatus() const = 0;
+  virtual void PlaceSlideShow() = 0;
+  virtual void PlacePageScrollBar() = 0;
+  virtual void SyncBoxScrollBar() = 0;
+  // The open document in the strip, or back in the one-page view.
+  virtual void ShowDocumentInLayout() = 0;
+  // The View menu's layout items ticked for layout and first-page-alone.
+  virtual void ShowPageLayoutChoice(int layout, bool firstAlone) = 0;
+
+  // ---- The crop tool, which a zoom in turns off ----
+  virtual bool CropToolOn() const = 0;
+  // The crop area let go of (it is not carried through the next draw).
+  virtual void ForgetCropArea() = 0;
+  virtual void CropToolOff() = 0;
+  virtual QPoint SelectionAnchor() const = 0;
+  virtual QPoint SelectionCorner() const = 0;
+  virtual void MoveSelection(QPoint anchor, QPoint corner) = 0;
+
+ protected:
+  ~TZoomLayoutHost() = default;
+};
 
 class TZoomAndLayout {
  public:
-  explicit TZoomAndLayout(TMainWindow& window) : window_(window) {}
+  // host and window are the same window: the window is sized and asked
+  // for its resolution and as the dialogs' parent; settings hold the
+  // layout. All three outlive the controller.
+  TZoomAndLayout(TZoomLayoutHost& host, QMainWindow& window, TViewerSettings& settings)
+      : host_(host), window_(window), settings_(settings) {}
+
+  // The room the one-page view leaves at the right of the page for its scroll bar.
+  static constexpr int kScrollBarRoom = 24;
 
   // ---- State ----
   // The fit mode and zoom of the page shown.
@@ -96,7 +183,9 @@ class TZoomAndLayout {
   void PanPage(QPoint from, QPoint to);
 
  private:
-  TMainWindow& window_;
+  TZoomLayoutHost& host_;
+  QMainWindow& window_;
+  TViewerSettings& settings_;
   TViewZoom zoom_;
   int dpi_ = 96;
   int quarterTurns_ = 0;

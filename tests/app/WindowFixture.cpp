@@ -47,14 +47,14 @@ std::unique_ptr<TMainWindow> TWindowFixture::MakeWindow(const QString& file) {
 }
 
 void TWindowFixture::ChooseOutputDpi(TMainWindow& w, int dpi) {
-  TMainWindow::TAdjustChoices choices = w.AdjustChoices();
+  TCropTool::TAdjustChoices choices = w.Crop().AdjustChoices();
   choices.outputDpi = dpi;
-  w.KeepAdjustChoices(choices);
+  w.Crop().KeepAdjustChoices(choices);
 }
 
 QImage TWindowFixture::RenderAt(TMainWindow& w, int dpi, int page) {
   TMemoryStream stream;
-  if (w.Engine().RenderPageToImageStream(page ? page : w.CurrentPageNumber(), 0, dpi, stream) != 1) return {};
+  if (w.Engine().RenderPageToImageStream(page ? page : w.Document().CurrentPage(), 0, dpi, stream) != 1) return {};
   const std::string& bytes = stream.Bytes();
   return Rgb(QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())));
 }

@@ -217,7 +217,7 @@ void AccessibilityTest::dialogControlsHaveNamesAndDescriptions() {
   const QString locked = dir_.filePath("locked.pdf");
   QVERIFY(TestPdf::Write(open, TestPdf::Make(2)));
   if (QProcess::execute("qpdf", {"--encrypt", "user", "owner", "256", "--", open, locked}) == 0) {
-    w->SetOpenFileName(locked);
+    w->Document().SetFileToOpen(locked);
     w->Open(false);
   } else {
     qWarning("qpdf is not installed: the password prompt is not walked");
@@ -330,9 +330,9 @@ void AccessibilityTest::pageAreaTakesTheKeyboardWhenADocumentOpens() {
   auto w = MakeWindow(QString());
   w->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(w.get()));
-  w->SetOpenFileName(nav_);
+  w->Document().SetFileToOpen(nav_);
   w->Open(false);
-  QCOMPARE(w->DocumentPageCount(), 8);
+  QCOMPARE(w->Document().PageCount(), 8);
   QTRY_VERIFY(w->PageAreaWidget()->hasFocus());
 }
 

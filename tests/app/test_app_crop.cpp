@@ -130,8 +130,8 @@ void CropTest::Drag(TMainWindow& w, QPoint from, QPoint to) {
 }
 
 void CropTest::Select(TMainWindow& w, QPoint from, QPoint to) {
-  if (w.CropToolState() != 1) w.CropButtonAction()->trigger();
-  QCOMPARE(w.CropToolState(), 1);
+  if (w.Crop().State() != 1) w.CropButtonAction()->trigger();
+  QCOMPARE(w.Crop().State(), 1);
   Drag(w, from, to);
 }
 
@@ -340,32 +340,32 @@ void CropTest::cropButtonAndDrag() {
   auto w = MakeWindow(letter_);
   QVERIFY(!w->SelectionOutlineTimer()->isActive());
   w->CropButtonAction()->trigger();
-  QCOMPARE(w->CropToolState(), 1);
+  QCOMPARE(w->Crop().State(), 1);
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Select an area to crop."));
   QVERIFY(w->SelectionOutlineTimer()->isActive());
   QCOMPARE(w->SelectionOutlineTimer()->interval(), 440);
-  QCOMPARE(int(w->MarchingAntsPhase()), 128);
+  QCOMPARE(int(w->Crop().AntsPhase()), 128);
   Drag(*w, QPoint(110, 60), QPoint(10, 10));
-  QCOMPARE(QList<int>({w->SelectionAnchor().x(), w->SelectionAnchor().y(), w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({110, 60, 10, 10}));
-  QCOMPARE(w->CropRect(), QRect(10, 10, 100, 50));
+  QCOMPARE(QList<int>({w->Crop().Anchor().x(), w->Crop().Anchor().y(), w->Crop().Corner().x(), w->Crop().Corner().y()}), QList<int>({110, 60, 10, 10}));
+  QCOMPARE(w->Crop().Rect(), QRect(10, 10, 100, 50));
   // A drag beyond the page is kept on the bitmap.
   Drag(*w, QPoint(130, 70), QPoint(w->DisplayedPicture().width() + 50, -30));
-  QCOMPARE(QList<int>({w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({w->DisplayedPicture().width() - 1, 0}));
+  QCOMPARE(QList<int>({w->Crop().Corner().x(), w->Crop().Corner().y()}), QList<int>({w->DisplayedPicture().width() - 1, 0}));
   // Off: the outline goes, the corners stay; on again starts from nothing.
   w->CropButtonAction()->trigger();
-  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(w->Crop().State(), 0);
   QVERIFY(!w->SelectionOutlineTimer()->isActive());
   QVERIFY(!w->PageViewWidget()->OutlineShown());
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
-  QCOMPARE(w->SelectionAnchor().x(), 130);
+  QCOMPARE(w->Crop().Anchor().x(), 130);
   w->CropButtonAction()->trigger();
-  QCOMPARE(QList<int>({w->SelectionAnchor().x(), w->SelectionAnchor().y(), w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({0, 0, 0, 0}));
+  QCOMPARE(QList<int>({w->Crop().Anchor().x(), w->Crop().Anchor().y(), w->Crop().Corner().x(), w->Crop().Corner().y()}), QList<int>({0, 0, 0, 0}));
   // The tool stays on across pages; opening a document switches it off.
   w->NextPage();
-  QCOMPARE(w->CropToolState(), 1);
-  w->SetOpenFileName(wide_);
+  QCOMPARE(w->Crop().State(), 1);
+  w->Document().SetFileToOpen(wide_);
   w->Open(false);
-  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(w->Crop().State(), 0);
   QVERIFY(!w->CropButtonAction()->isChecked());
   QVERIFY(!w->SelectionOutlineTimer()->isActive());
 }
@@ -381,10 +381,10 @@ void CropTest::outlineIsPaintedOverTheCleanPage() {
     shots[tick] = w->PageViewWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(w->DisplayedPicture().convertToFormat(QImage::Format_RGB32), clean);  // the bitmap stays clean
   }
-  QCOMPARE(int(w->MarchingAntsPhase()), 128);
+  QCOMPARE(int(w->Crop().AntsPhase()), 128);
   QCOMPARE(shots[4], shots[0]);  // four ticks later the outline looks the same
   QVERIFY(shots[1] != shots[0]);
-  const QRect r = w->CropRect();
+  const QRect r = w->Crop().Rect();
   auto onOutline = [&](int x, int y) {
     return x >= r.left() && x <= r.x() + r.width() && y >= r.top() && y <= r.y() + r.height() &&
            (x == r.x() || x == r.x() + r.width() || y == r.y() || y == r.y() + r.height());
@@ -420,7 +420,7 @@ void CropTest::rightPressKeepsTheRectangle() {
   Select(*w, QPoint(10, 10), QPoint(110, 60));
   QTest::mousePress(w->PageViewWidget(), Qt::RightButton, {}, QPoint(200, 200));
   QTest::mouseRelease(w->PageViewWidget(), Qt::RightButton, {}, QPoint(200, 200));
-  QCOMPARE(w->CropRect(), QRect(10, 10, 100, 50));
+  QCOMPARE(w->Crop().Rect(), QRect(10, 10, 100, 50));
   // The popup's copy commands are the window's.
   QCOMPARE(w->PageMenuCopyAsTextItem()->text(), QStringLiteral("&Copy as text"));
   QCOMPARE(w->PageMenuCopyAsImageItem()->text(), QStringLiteral("Copy as &image"));
@@ -482,7 +482,7 @@ void CropTest::copyEqualsTheRenderCut() {
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), copied);
   // The reverse drag copies the same (drawn anew: from the old area's corner it would resize it).
   QGuiApplication::clipboard()->clear();
-  w->SetSelection({}, {});
+  w->Crop().SetSelection({}, {});
   Drag(*w, QPoint(151, 151), QPoint(50, 100));
   w->CopyAsImage();
   QCOMPARE(ClipboardImage(), copied);
@@ -560,12 +560,12 @@ void CropTest::adjustWindowSizes() {
     f.OnOk();
   };
   w->CopyAsImageAndAdjust();
-  QCOMPARE(w->AdjustChoices().outputDpi, 2 * D);
+  QCOMPARE(w->Crop().AdjustChoices().outputDpi, 2 * D);
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Enlarged image copied to clipboard."));
   QCOMPARE(ClipboardImage(), RenderAt(*w, 2 * D).copy(40, 60, 202, 102));
 
   // Pixel size: 300 x 300 for a 200 x 100 area asks for the larger ratio.
-  w->SetSelection({}, {});
+  w->Crop().SetSelection({}, {});
   Drag(*w, QPoint(20, 30), QPoint(220, 130));
   dialogs_->adjust = [&](TAdjustDialog& f) {
     QCOMPARE(f.DpiEdit->text(), QString::number(2 * D));  // the last choice is offered again
@@ -581,14 +581,14 @@ void CropTest::adjustWindowSizes() {
     f.OnOk();
   };
   w->CopyAsImageAndAdjust();
-  QCOMPARE(w->AdjustChoices().mode, 2);
-  QCOMPARE(w->AdjustChoices().outputDpi, CropGeometry::DpiForPixelSize(D, 300, 300, 200, 100));
-  QCOMPARE(w->AdjustChoices().quarterTurns, 1);
-  QCOMPARE(w->AdjustChoices().pixelWidth, 300);
-  QVERIFY(w->AdjustChoices().basedOnHeight);
+  QCOMPARE(w->Crop().AdjustChoices().mode, 2);
+  QCOMPARE(w->Crop().AdjustChoices().outputDpi, CropGeometry::DpiForPixelSize(D, 300, 300, 200, 100));
+  QCOMPARE(w->Crop().AdjustChoices().quarterTurns, 1);
+  QCOMPARE(w->Crop().AdjustChoices().pixelWidth, 300);
+  QVERIFY(w->Crop().AdjustChoices().basedOnHeight);
   const QImage turned = ClipboardImage();
-  const QRect cut = ScaledRect(QRect(20, 30, 200, 100), static_cast<double>(w->AdjustChoices().outputDpi) / D);
-  QCOMPARE(turned, Rotate90(90, RenderAt(*w, w->AdjustChoices().outputDpi).copy(cut)));
+  const QRect cut = ScaledRect(QRect(20, 30, 200, 100), static_cast<double>(w->Crop().AdjustChoices().outputDpi) / D);
+  QCOMPARE(turned, Rotate90(90, RenderAt(*w, w->Crop().AdjustChoices().outputDpi).copy(cut)));
 
   // "Based on Width": typing a width sets the height in the area's proportion.
   dialogs_->adjust = [&](TAdjustDialog& f) {
@@ -625,7 +625,7 @@ void CropTest::adjustRefusals() {
     f.OnOk();
     QCOMPARE(dialogs_->messages, QStringList{QStringLiteral("This value should between 2 and 720")});
     QCOMPARE(f.result(), int(QDialog::Rejected));
-    QCOMPARE(w->AdjustChoices().outputDpi, w->DisplayResolution());  // corrected when the window opened, not chosen
+    QCOMPARE(w->Crop().AdjustChoices().outputDpi, w->DisplayResolution());  // corrected when the window opened, not chosen
     // A zoom without a percent sign.
     f.ModeButtons->button(1)->click();
     f.ZoomEdit->setText(QStringLiteral("150"));
@@ -680,7 +680,7 @@ void CropTest::adjustCancelAndSameResolution() {
     f.OnOk();
   };
   w->CopyAsImageAndAdjust();
-  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(w->Crop().State(), 0);
   QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()));
 }
 
@@ -758,10 +758,10 @@ void CropTest::zoomInSwitchesTheToolOff() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(40, 40), QPoint(80, 60));
   w->ZoomAndLayout().ZoomIn();
-  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(w->Crop().State(), 0);
   QVERIFY(!w->CropButtonAction()->isChecked());
   QVERIFY(!w->SelectionOutlineTimer()->isActive());
-  QCOMPARE(QList<int>({w->SelectionAnchor().x(), w->SelectionAnchor().y(), w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({50, 50, 100, 75}));
+  QCOMPARE(QList<int>({w->Crop().Anchor().x(), w->Crop().Anchor().y(), w->Crop().Corner().x(), w->Crop().Corner().y()}), QList<int>({50, 50, 100, 75}));
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
 }
 
@@ -783,22 +783,22 @@ void CropTest::handlesResizeAndTheInsideMoves() {
   }
   // A corner takes two edges, an edge one, the inside the whole area.
   Drag(*w, QPoint(140, 100), QPoint(170, 130));
-  QCOMPARE(w->CropRect(), QRect(40, 40, 130, 90));
+  QCOMPARE(w->Crop().Rect(), QRect(40, 40, 130, 90));
   Drag(*w, QPoint(40, 70), QPoint(20, 75));
-  QCOMPARE(w->CropRect(), QRect(20, 40, 150, 90));
+  QCOMPARE(w->Crop().Rect(), QRect(20, 40, 150, 90));
   Drag(*w, QPoint(90, 80), QPoint(120, 90));
-  QCOMPARE(w->CropRect(), QRect(50, 50, 150, 90));
+  QCOMPARE(w->Crop().Rect(), QRect(50, 50, 150, 90));
   // A move stops at the page's edge with its size kept; an edge dragged past
   // the opposite one turns the area over.
   Drag(*w, QPoint(100, 100), QPoint(-500, 100));
-  QCOMPARE(w->CropRect(), QRect(0, 50, 150, 90));
-  w->SetSelection(QPoint(100, 50), QPoint(200, 140));
+  QCOMPARE(w->Crop().Rect(), QRect(0, 50, 150, 90));
+  w->Crop().SetSelection(QPoint(100, 50), QPoint(200, 140));
   Drag(*w, QPoint(100, 100), QPoint(250, 100));
-  QCOMPARE(w->CropRect(), QRect(200, 50, 50, 90));
+  QCOMPARE(w->Crop().Rect(), QRect(200, 50, 50, 90));
   // A drag outside draws a new area.
-  w->SetSelection(QPoint(40, 40), QPoint(140, 100));
+  w->Crop().SetSelection(QPoint(40, 40), QPoint(140, 100));
   Drag(*w, QPoint(200, 200), QPoint(260, 240));
-  QCOMPARE(w->CropRect(), QRect(200, 200, 60, 40));
+  QCOMPARE(w->Crop().Rect(), QRect(200, 200, 60, 40));
   // What is copied is what the moved area holds.
   const QImage rendered = RenderAt(*w, w->DisplayResolution());
   Drag(*w, QPoint(230, 220), QPoint(250, 250));
@@ -827,10 +827,10 @@ void CropTest::arrowKeysNudgeTheArea() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(40, 40), QPoint(140, 100));
   QTest::keyClick(w.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-  QCOMPARE(w->CropRect(), area);
+  QCOMPARE(w->Crop().Rect(), area);
   // At the page's edge the area stops, its size kept.
   for (int i = 0; i < 10; ++i) QTest::keyClick(w.get(), Qt::Key_Left, Qt::ShiftModifier);
-  QCOMPARE(w->CropRect(), QRect(0, area.y(), area.width(), area.height()));
+  QCOMPARE(w->Crop().Rect(), QRect(0, area.y(), area.width(), area.height()));
 }
 
 void CropTest::copyTakesTheChosenResolution() {
@@ -866,18 +866,18 @@ void CropTest::areaStaysWithItsPage() {
   w->ZoomAndLayout().FitPage();
   const double s = double(w->DisplayResolution()) / D;
   QVERIFY(s < 0.9);
-  const QRect fitted = w->CropRect();
+  const QRect fitted = w->Crop().Rect();
   QVERIFY2(std::abs(fitted.x() - qRound(60 * s)) <= 1 && std::abs(fitted.y() - qRound(80 * s)) <= 1 &&
                std::abs(fitted.width() - qRound(200 * s)) <= 1 && std::abs(fitted.height() - qRound(100 * s)) <= 1,
            qPrintable(QStringLiteral("%1 %2 %3 %4 at %5").arg(fitted.x()).arg(fitted.y()).arg(fitted.width()).arg(fitted.height()).arg(s)));
   // The next page has no area; back on the first the area is there again.
   w->NextPage();
-  QCOMPARE(w->CurrentPageNumber(), 2);
-  QVERIFY(w->CropRect().isEmpty());
+  QCOMPARE(w->Document().CurrentPage(), 2);
+  QVERIFY(w->Crop().Rect().isEmpty());
   w->PreviousPage();
-  QCOMPARE(w->CropRect(), fitted);
+  QCOMPARE(w->Crop().Rect(), fitted);
   w->ZoomAndLayout().FitWidth();
-  QCOMPARE(w->CropRect(), QRect(60, 80, 200, 100));
+  QCOMPARE(w->Crop().Rect(), QRect(60, 80, 200, 100));
 }
 
 void CropTest::noDocumentNoCopy() {

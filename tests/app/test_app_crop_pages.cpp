@@ -57,7 +57,7 @@ std::unique_ptr<TMainWindow> CropPagesTest::WindowWithArea(const QString& pdf, c
   auto w = MakeWindow(pdf);
   TViewerSettings& settings = w->ViewerSettingsToChange();
   settings.FileType = 3;  // PNG
-  if (w->CropToolState() != 1) w->CropButtonAction()->trigger();
+  if (w->Crop().State() != 1) w->CropButtonAction()->trigger();
   // Pixels of the page bitmap, which the view centres in its room.
   const double scale = w->DisplayResolution() / 72.0;
   const QPointF origin = w->PageViewWidget()->PictureOrigin();

@@ -112,8 +112,8 @@ void CropTextFormsTest::init() {
 }
 
 void CropTextFormsTest::SelectTable(TMainWindow& w) {
-  if (w.CropToolState() != 1) w.CropButtonAction()->trigger();
-  QCOMPARE(w.CropToolState(), 1);
+  if (w.Crop().State() != 1) w.CropButtonAction()->trigger();
+  QCOMPARE(w.Crop().State(), 1);
   // Points of the page to pixels of its bitmap, a margin of 20 points round
   // the table's cells.
   const double scale = w.DisplayResolution() / 72.0;
@@ -124,7 +124,7 @@ void CropTextFormsTest::SelectTable(TMainWindow& w) {
   QTest::mouseMove(w.PageViewWidget(), (from + to) / 2);
   QTest::mouseMove(w.PageViewWidget(), to);
   QTest::mouseRelease(w.PageViewWidget(), Qt::LeftButton, {}, to);
-  QVERIFY(!w.CropRect().isEmpty());
+  QVERIFY(!w.Crop().Rect().isEmpty());
 }
 
 void CropTextFormsTest::settingsFileKeepsTheForm_data() {
@@ -236,7 +236,7 @@ void CropTextFormsTest::copyAndSaveInEachForm() {
 
   // What the engine reads in the same area in that form, from a document of
   // its own.
-  const QRect area = w->CropRect();
+  const QRect area = w->Crop().Rect();
   const double d = w->DisplayResolution();
   TKestrel engine;
   QCOMPARE(engine.OpenDocumentFile(table_.toStdU16String(), u""), 1);

@@ -123,7 +123,7 @@ void SaveDocumentTest::picturePerPage() {
   auto w = MakeWindow(pdf);
   w->PageNumberEdit()->setText(QStringLiteral("5"));
   w->OnPageNumberEntered();
-  QCOMPARE(w->CurrentPageNumber(), 5);
+  QCOMPARE(w->Document().CurrentPage(), 5);
   const int dpi = w->DisplayResolution();
   // The chosen name's extension gives way to the format's.
   dialogs_->saveFilter = 4;
@@ -141,7 +141,7 @@ void SaveDocumentTest::picturePerPage() {
   QVERIFY(dialogs_->questions.isEmpty());
   for (int p : {1, 7, 12}) QCOMPARE(Rgb(QImage(dir_->filePath(QStringLiteral("book%1.png").arg(p)))), RenderAt(*w, dpi, p));
   // The view is as it was.
-  QCOMPARE(w->CurrentPageNumber(), 5);
+  QCOMPARE(w->Document().CurrentPage(), 5);
   QCOMPARE(w->DisplayResolution(), dpi);
   QCOMPARE(w->SaveDefaultExtension(), QStringLiteral("png"));
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
@@ -299,7 +299,7 @@ void SaveDocumentTest::lockedDocumentText() {
     QSKIP("qpdf is not installed");
   }
   auto w = MakeWindow(locked);
-  QCOMPARE(w->DocumentPageCount(), 2);
+  QCOMPARE(w->Document().PageCount(), 2);
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_->filePath("locked.txt");
   w->SaveDocumentAs();

@@ -95,7 +95,7 @@ void DocumentPlacesTest::reopenedAtPageAndZoom() {
   QSize pictureSize;
   {
     auto w = MakeWindow({three_});
-    QCOMPARE(w->CurrentPageNumber(), 1);
+    QCOMPARE(w->Document().CurrentPage(), 1);
     if (fitMode == TFitMode::FitPage) w->ZoomAndLayout().FitPage();
     if (fitMode == TFitMode::ActualSize) {
       w->ZoomAndLayout().FitPage();
@@ -103,14 +103,14 @@ void DocumentPlacesTest::reopenedAtPageAndZoom() {
     }
     if (fitMode == TFitMode::FitWidth) w->ZoomAndLayout().FitWidth();
     for (int i = 0; i < zoomSteps; ++i) w->ZoomAndLayout().ZoomIn();
-    while (w->CurrentPageNumber() < page) w->NextPage();
+    while (w->Document().CurrentPage() < page) w->NextPage();
     dpi = w->DisplayResolution();
     pictureSize = w->DisplayedPicture().size();
     w->close();
   }
   // A new window, as at the next start: the file opens where it was left.
   auto w = MakeWindow({three_});
-  QCOMPARE(w->CurrentPageNumber(), page);
+  QCOMPARE(w->Document().CurrentPage(), page);
   QCOMPARE(w->CurrentFitMode(), fitMode);
   QCOMPARE(w->CurrentZoomState() == TZoomState::Zoomed, zoomSteps > 0);
   QCOMPARE(w->PageNumberEdit()->text(), QString::number(page));
@@ -126,30 +126,30 @@ void DocumentPlacesTest::reopenedAtPageAndZoom() {
 void DocumentPlacesTest::reopenedInTheSameWindow() {
   auto w = MakeWindow({three_});
   w->LastPage();
-  w->SetOpenFileName(four_);
+  w->Document().SetFileToOpen(four_);
   w->Open(false);
-  QCOMPARE(w->CurrentPageNumber(), 1);  // never opened before
+  QCOMPARE(w->Document().CurrentPage(), 1);  // never opened before
   w->NextPage();
-  w->SetOpenFileName(three_);
+  w->Document().SetFileToOpen(three_);
   w->Open(false);
-  QCOMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 3);
   // Closed, then opened: where it was when closed.
   w->PreviousPage();
   w->CloseDocument();
-  w->SetOpenFileName(three_);
+  w->Document().SetFileToOpen(three_);
   w->Open(false);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   // A file that has fewer pages now than the kept page opens at its first.
   QVERIFY(TestPdf::Write(four_, TestPdf::Make(4, 400, 300)));
-  w->SetOpenFileName(four_);
+  w->Document().SetFileToOpen(four_);
   w->Open(false);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   w->LastPage();
   w->CloseDocument();
   QVERIFY(TestPdf::Write(four_, TestPdf::Make(2, 400, 300)));
-  w->SetOpenFileName(four_);
+  w->Document().SetFileToOpen(four_);
   w->Open(false);
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
 }
 
 void DocumentPlacesTest::keepsTheLastFilesAndSkipsBrokenEntries() {

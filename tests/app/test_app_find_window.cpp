@@ -82,7 +82,7 @@ void FindWindowTest::Search(TMainWindow& w, const QString& text) {
   QTest::keyClicks(w.Navigation().FindBar()->Field(), text);
   QTest::keyClick(w.Navigation().FindBar()->Field(), Qt::Key_Return);
   QTRY_VERIFY_WITH_TIMEOUT(w.Navigation().FindMatches().Current() != nullptr, 60000);
-  QTRY_COMPARE(w.CurrentPageNumber(), w.Navigation().FindMatches().Current()->Page);
+  QTRY_COMPARE(w.Document().CurrentPage(), w.Navigation().FindMatches().Current()->Page);
 }
 
 QPoint FindWindowTest::ViewPoint(TMainWindow& w, const QRectF& inches) {
@@ -99,7 +99,7 @@ void FindWindowTest::Hover(TMainWindow& w, QPoint at) {
 void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
   auto w = MakeWindow(nav_);
   Search(*w, QStringLiteral("quetzal"));
-  QCOMPARE(w->CurrentPageNumber(), kWordPage);
+  QCOMPARE(w->Document().CurrentPage(), kWordPage);
   // The match is marked where the page shows the word: its ink lies inside
   // the mark, in the screen's own pixels.
   QCOMPARE(w->PageViewWidget()->CurrentHighlights().size(), 1);
@@ -127,7 +127,7 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Escape);
   QVERIFY(!w->Navigation().FindBar()->isVisible());
   QVERIFY(w->PageViewWidget()->CurrentHighlights().isEmpty());
-  QCOMPARE(w->CurrentPageNumber(), kWordPage);
+  QCOMPARE(w->Document().CurrentPage(), kWordPage);
 
   // A text on every page: every match of the page marked; Shift+F3 from the
   // first goes back over the beginning to the last page.
@@ -135,10 +135,10 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
   Search(*w, QStringLiteral("chapter text"));
   QTRY_VERIFY_WITH_TIMEOUT(!w->Navigation().Searching(), 60000);
   QCOMPARE(w->Navigation().FindMatches().Count(), 8);
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   QCOMPARE(w->PageViewWidget()->CurrentHighlights().size(), 1);
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Return, Qt::ShiftModifier);
-  QCOMPARE(w->CurrentPageNumber(), 8);
+  QCOMPARE(w->Document().CurrentPage(), 8);
   QVERIFY2(w->StatusLabel(0)->text().startsWith(QStringLiteral("Reached the beginning of the document")),
            qPrintable(w->StatusLabel(0)->text()));
   QCOMPARE(w->Navigation().FindBar()->Status(), QStringLiteral("Reached the beginning of the document, continued from the end. Match 8 of 8."));
@@ -165,8 +165,8 @@ void FindWindowTest::cropToMatchTakesTheMatch() {
   auto* crop = w->Navigation().FindBar()->findChild<QToolButton*>(QStringLiteral("CropToMatch"));
   QVERIFY(crop && crop->isEnabled());
   QTest::mouseClick(crop, Qt::LeftButton);
-  QCOMPARE(w->CropToolState(), 1);
-  QVERIFY(w->CropRect().contains(w->InchesToShownPixels(w->Navigation().FindMatches().Current()->Box)));
+  QCOMPARE(w->Crop().State(), 1);
+  QVERIFY(w->Crop().Rect().contains(w->InchesToShownPixels(w->Navigation().FindMatches().Current()->Box)));
   QGuiApplication::clipboard()->clear();
   w->CopyAsText();
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quetzal"));
@@ -206,10 +206,10 @@ void FindWindowTest::longSearchLeavesTheWindowResponsive() {
       handled = true;
     });
     QTRY_VERIFY(handled);
-    QCOMPARE(w->CurrentPageNumber(), 2);
+    QCOMPARE(w->Document().CurrentPage(), 2);
     // A key the window holds, while the search may still run.
     QTest::keyClick(w.get(), Qt::Key_End);
-    QCOMPARE(w->CurrentPageNumber(), pages);
+    QCOMPARE(w->Document().CurrentPage(), pages);
     seenRunning = runningThen;
     // Esc stops the search; nothing of it comes after.
     QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Escape);
@@ -292,14 +292,14 @@ void FindWindowTest::linksUnderThePointer() {
   w->CropButtonAction()->setChecked(true);
   w->OnCropButton();
   QTest::mouseClick(w->PageViewWidget(), Qt::LeftButton, {}, ViewPoint(*w, internalBox));
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   QVERIFY(w->PageViewWidget()->cursor().shape() != Qt::PointingHandCursor);
   w->CropButtonAction()->setChecked(false);
   w->OnCropButton();
 
   // A click goes to the target page.
   QTest::mouseClick(w->PageViewWidget(), Qt::LeftButton, {}, ViewPoint(*w, internalBox));
-  QCOMPARE(w->CurrentPageNumber(), kLinkPage);
+  QCOMPARE(w->Document().CurrentPage(), kLinkPage);
 
   // An address goes to the opener as its one argument.
   w->FirstPage();
@@ -322,7 +322,7 @@ void FindWindowTest::linksUnderThePointer() {
   script.Text = u"file:///bin/sh";
   w->Navigation().FollowTarget(script);
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("file:///bin/sh is not opened: only web and mail addresses are."));
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
 }
 
 void FindWindowTest::linkHandOverEveryPageOfTheStrip_data() {
@@ -346,7 +346,7 @@ void FindWindowTest::linkHandOverEveryPageOfTheStrip() {
   QWidget* viewport = view->viewport();
   // Page 2 is the current page; page 1, with the links, is in view beside or above it.
   w->OnPageMostInView(2);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   QVERIFY(viewport->rect().contains(view->PageInView(1).topLeft()));
   std::vector<TKestrelLink> links;
   QCOMPARE(w->Engine().GetPageLinks(1, links, ViewGeometry::kPageUnits, ViewGeometry::kPageCorner), 1);
@@ -388,7 +388,7 @@ void FindWindowTest::linkHandOverEveryPageOfTheStrip() {
   w->OnCropButton();
   // A click on the link of the other page follows it.
   QTest::mouseClick(viewport, Qt::LeftButton, {}, onPageOne(link.center()));
-  QCOMPARE(w->CurrentPageNumber(), kLinkPage);
+  QCOMPARE(w->Document().CurrentPage(), kLinkPage);
 }
 
 void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
@@ -405,15 +405,15 @@ void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
     QTreeWidgetItem* section = tree->topLevelItem(1)->child(0);
     QCOMPARE(section->text(0), QStringLiteral("Section B.1"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(section).center());
-    QCOMPARE(w->CurrentPageNumber(), 5);
+    QCOMPARE(w->Document().CurrentPage(), 5);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
-    QCOMPARE(w->CurrentPageNumber(), 2);
+    QCOMPARE(w->Document().CurrentPage(), 2);
     // A document without an outline: no panel, whatever the choice.
-    w->SetOpenFileName(plain);
+    w->Document().SetFileToOpen(plain);
     w->Open(false);
     QVERIFY(!w->Navigation().OutlineDock()->isVisible());
     QVERIFY(w->OutlineMenuItem()->isChecked());
-    w->SetOpenFileName(nav_);
+    w->Document().SetFileToOpen(nav_);
     w->Open(false);
     QVERIFY(w->Navigation().OutlineDock()->isVisible());
     // Turned off from the View menu, and so kept.
@@ -450,7 +450,7 @@ void FindWindowTest::matchAccentsCountsAndIsKept() {
     QVERIFY(!box->isChecked());
     // Off by default: the page's accents are passed over.
     Search(*w, QStringLiteral("RESUME"));
-    QCOMPARE(w->CurrentPageNumber(), 2);
+    QCOMPARE(w->Document().CurrentPage(), 2);
     // On: the accents must be typed.
     box->setChecked(true);
     QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Return);
@@ -475,10 +475,10 @@ void FindWindowTest::repairedFileIsSaid() {
   const QString file = dir_.filePath("broken.pdf");
   QVERIFY(TestPdf::Write(file, broken));
   auto w = MakeWindow(file);
-  QCOMPARE(w->DocumentPageCount(), 3);
+  QCOMPARE(w->Document().PageCount(), 3);
   QCOMPARE(w->StatusLabel(0)->text(),
            QStringLiteral("The file is damaged and was repaired: what could not be recovered is missing."));
-  w->SetOpenFileName(nav_);
+  w->Document().SetFileToOpen(nav_);
   w->Open(false);
   QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
 }

@@ -69,38 +69,38 @@ void HistoryTest::historyRules() {
 void HistoryTest::altLeftReturnsToThePageALinkWasFollowedFrom() {
   auto w = MakeWindow({five_});
   w->NextPage();
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   QVERIFY(!w->BackItem()->isEnabled());
   TKestrelTarget link;
   link.Kind = TKestrelTarget::kPage;
   link.Page = 4;
   w->Navigation().FollowTarget(link);
-  QCOMPARE(w->CurrentPageNumber(), 4);
+  QCOMPARE(w->Document().CurrentPage(), 4);
   QVERIFY(w->BackItem()->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Left, Qt::AltModifier);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   QCOMPARE(w->PageNumberEdit()->text(), QStringLiteral("2"));
   QVERIFY(w->ForwardItem()->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Right, Qt::AltModifier);
-  QCOMPARE(w->CurrentPageNumber(), 4);
+  QCOMPARE(w->Document().CurrentPage(), 4);
   // The mouse's back and forward buttons over the page.
   QTest::mouseClick(w->PageViewWidget(), Qt::BackButton);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   QTest::mouseClick(w->PageViewWidget(), Qt::ForwardButton);
-  QCOMPARE(w->CurrentPageNumber(), 4);
+  QCOMPARE(w->Document().CurrentPage(), 4);
   // Back, then a new jump (the page box): forward has nowhere to go.
   w->BackItem()->trigger();
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   w->PageNumberEdit()->setText(QStringLiteral("5"));
   w->OnPageNumberEntered();
-  QCOMPARE(w->CurrentPageNumber(), 5);
+  QCOMPARE(w->Document().CurrentPage(), 5);
   QVERIFY(!w->ForwardItem()->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Right, Qt::AltModifier);
-  QCOMPARE(w->CurrentPageNumber(), 5);
+  QCOMPARE(w->Document().CurrentPage(), 5);
   QTest::keyClick(w.get(), Qt::Key_Left, Qt::AltModifier);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   // A new document starts with no history.
-  w->SetOpenFileName(five_);
+  w->Document().SetFileToOpen(five_);
   w->Open(false);
   QVERIFY(!w->BackItem()->isEnabled());
   QVERIFY(!w->ForwardItem()->isEnabled());
@@ -121,7 +121,7 @@ void HistoryTest::jumpsThatNoteThePlace() {
   auto w = MakeWindow({five_});
   w->NextPage();
   w->NextPage();
-  QCOMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 3);
   if (jump == QStringLiteral("End")) QTest::keyClick(w.get(), Qt::Key_End);
   if (jump == QStringLiteral("Home")) QTest::keyClick(w.get(), Qt::Key_Home);
   if (jump == QStringLiteral("Space")) QTest::keyClick(w.get(), Qt::Key_Space);
@@ -129,9 +129,9 @@ void HistoryTest::jumpsThatNoteThePlace() {
     w->PageNumberEdit()->setText(QString::number(to));
     w->OnPageNumberEntered();
   }
-  QCOMPARE(w->CurrentPageNumber(), to);
+  QCOMPARE(w->Document().CurrentPage(), to);
   QTest::keyClick(w.get(), Qt::Key_Left, Qt::AltModifier);
-  QCOMPARE(w->CurrentPageNumber(), jump == QStringLiteral("Space") ? 4 : 3);
+  QCOMPARE(w->Document().CurrentPage(), jump == QStringLiteral("Space") ? 4 : 3);
 }
 
 QTEST_MAIN(HistoryTest)

@@ -152,7 +152,7 @@ void LanguagesTest::noTwoItemsOfAMenuShareAShortcutLetter() {
   QVERIFY(w->PageContextMenu());
   clashes += SharedLettersInMenu(QStringLiteral("the page's context menu"), *w->PageContextMenu());
   // The adjust window's context menu on its preview, opened on a crop area.
-  if (w->CropToolState() != 1) w->CropButtonAction()->trigger();
+  if (w->Crop().State() != 1) w->CropButtonAction()->trigger();
   const QPoint origin = w->PageViewWidget()->PictureOrigin().toPoint();
   QTest::mousePress(w->PageViewWidget(), Qt::LeftButton, {}, origin + QPoint(20, 30));
   QTest::mouseMove(w->PageViewWidget(), origin + QPoint(120, 80));

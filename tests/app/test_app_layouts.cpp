@@ -104,9 +104,9 @@ void LayoutsTest::newSettingsStartContinuous() {
 void LayoutsTest::wheelFromPageOneToThreeShowsTwoPagesMeeting() {
   auto w = OpenWindow({five_});
   TPageLayoutView* view = w->LayoutViewWidget();
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   bool meeting = false;
-  for (int notch = 0; notch < 400 && w->CurrentPageNumber() < 3; ++notch) {
+  for (int notch = 0; notch < 400 && w->Document().CurrentPage() < 3; ++notch) {
     Wheel(view->viewport(), -120);
     const QRect shown = view->viewport()->rect();
     for (int page = 1; page < 5; ++page) {
@@ -114,10 +114,10 @@ void LayoutsTest::wheelFromPageOneToThreeShowsTwoPagesMeeting() {
         meeting = true;
     }
     // The status bar's page is the page most in view.
-    QCOMPARE(w->CurrentPageNumber(), view->PageMostInView());
-    QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page %1 of 5").arg(w->CurrentPageNumber()));
+    QCOMPARE(w->Document().CurrentPage(), view->PageMostInView());
+    QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page %1 of 5").arg(w->Document().CurrentPage()));
   }
-  QCOMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 3);
   QVERIFY(meeting);
   // The page view rides on the current page's place.
   QCOMPARE(w->PageViewWidget()->geometry(), view->PageInView(3));
@@ -130,26 +130,26 @@ void LayoutsTest::pageKeysStopAtPageTops() {
   // Screens down: each step either moves a screen or stops at a page's top.
   const int room = view->viewport()->height();
   int lastTop = -1;
-  for (int step = 0; step < 40 && w->CurrentPageNumber() < 3; ++step) {
+  for (int step = 0; step < 40 && w->Document().CurrentPage() < 3; ++step) {
     const int before = view->verticalScrollBar()->value();
     w->PageDownKey();
     const int moved = view->verticalScrollBar()->value() - before;
     QVERIFY(moved > 0);
     QVERIFY(moved <= room);
-    const int top = view->PageInView(w->CurrentPageNumber()).top();
+    const int top = view->PageInView(w->Document().CurrentPage()).top();
     if (moved < room - ViewGeometry::kScrollLinePixels) {
       // Stopped short: a page's top is at the top of the view.
       QVERIFY2(std::abs(top - 0) <= TPageLayoutView::kGap, qPrintable(QString::number(top)));
-      lastTop = w->CurrentPageNumber();
+      lastTop = w->Document().CurrentPage();
     }
   }
   QVERIFY(lastTop >= 2);
   // End and Home go to the last and first page.
   w->LastPage();
-  QCOMPARE(w->CurrentPageNumber(), 5);
+  QCOMPARE(w->Document().CurrentPage(), 5);
   QVERIFY(view->viewport()->rect().intersects(view->PageInView(5)));
   w->FirstPage();
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   QCOMPARE(view->PageInView(1).top(), 0);
 }
 
@@ -166,9 +166,9 @@ void LayoutsTest::twoPagesShowTwoAndThreeBesideTheCover() {
     const QRect one = view->PageInView(1);
     QVERIFY(!one.isEmpty());
     QVERIFY(std::abs(one.center().x() - view->viewport()->width() / 2) <= 2);
-    QCOMPARE(w->CurrentPageNumber(), 1);
+    QCOMPARE(w->Document().CurrentPage(), 1);
     w->NextPage();
-    QCOMPARE(w->CurrentPageNumber(), 2);
+    QCOMPARE(w->Document().CurrentPage(), 2);
     const QRect two = view->PageInView(2), three = view->PageInView(3);
     QVERIFY(view->viewport()->rect().contains(two));
     QVERIFY(view->viewport()->rect().contains(three));
@@ -196,7 +196,7 @@ void LayoutsTest::windowAnswersWhileASlowPageIsDrawn() {
     w->LastPage();
     // Not drawn on the window's thread: a stand-in holds its place, and the
     // window goes on taking events while the page is drawn.
-    QCOMPARE(w->CurrentPageNumber(), 3);
+    QCOMPARE(w->Document().CurrentPage(), 3);
     QVERIFY(!w->CurrentPageDrawn());
     QVERIFY(!w->PageViewWidget()->PictureSize().isEmpty());
     bool ticked = false;
@@ -218,16 +218,16 @@ void LayoutsTest::windowAnswersWhileASlowPageIsDrawn() {
   QSignalSpy drawn(w->PageDrawQueue(), &TPageDrawQueue::Drawn);
   // Page 2 is asked for and being drawn while the window goes on.
   w->NextPage();
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   bool exact = true;
   QVERIFY(w->PageDrawQueue()->Cached(2, w->LayoutViewWidget()->PagePixels(2), 0, &exact).isNull() || !exact);
   // A click and keys are handled before the page arrives.
   QTest::keyClick(w.get(), Qt::Key_End);
-  QCOMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 3);
   QTest::mouseClick(w->MainToolBarWidget()->widgetForAction(w->CropButtonAction()), Qt::LeftButton);
-  QCOMPARE(w->CropToolState(), 1);
+  QCOMPARE(w->Crop().State(), 1);
   QTest::keyClick(w.get(), Qt::Key_Home);
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   QVERIFY(w->PageViewWidget()->isVisible());
   // And the page arrives in the end.
   w->NextPage();
@@ -241,9 +241,9 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   TPageLayoutView* view = w->LayoutViewWidget();
   // Page 1 current, the top of page 2 in view below it.
   while (view->PageInView(2).top() > view->viewport()->height() * 2 / 3) Wheel(view->viewport(), -120);
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   w->CropButtonAction()->trigger();
-  QCOMPARE(w->CropToolState(), 1);
+  QCOMPARE(w->Crop().State(), 1);
   // A drag that starts on page 2 and ends beyond its right edge selects on page 2, cut at its edge.
   const QRect two = view->PageInView(2);
   const QPoint from = two.topLeft() + QPoint(30, 20), to(two.right() + 40, two.top() + 70);
@@ -253,9 +253,9 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
                    Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view->viewport(), &move);
   QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 2 of 5"));
-  const QRect crop = w->CropRect();
+  const QRect crop = w->Crop().Rect();
   const qreal ratio = w->ZoomAndLayout().PixelRatio();
   QVERIFY(!crop.isEmpty());
   QVERIFY(crop.right() >= w->DisplayedPicture().width() - 2 && crop.right() < w->DisplayedPicture().width());
@@ -282,7 +282,7 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   QCOMPARE(Rgb(QImage(quick + u'/' + written.first())), saved);
   // With the tool off, Copy takes the whole page most in view.
   w->CropButtonAction()->trigger();
-  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(w->Crop().State(), 0);
   QVERIFY(w->CopyAsImage());
   QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), EngineRender(five_, 2, w->DisplayResolution()));
 }
@@ -304,26 +304,26 @@ void LayoutsTest::cropAreaOnPageTwoMovesResizesAndStaysWithIt() {
   const int r = qRound(w->ZoomAndLayout().PixelRatio());
   const QPoint two = view->PageInView(2).topLeft();
   drag(two + QPoint(40, 40), two + QPoint(140, 100));
-  QCOMPARE(w->CurrentPageNumber(), 2);
-  const QRect drawn = w->CropRect();
+  QCOMPARE(w->Document().CurrentPage(), 2);
+  const QRect drawn = w->Crop().Rect();
   QCOMPARE(drawn.size(), QSize(100 * r, 60 * r));
   // Inside: moved; on the bottom-right handle: resized.
   drag(two + QPoint(90, 70), two + QPoint(110, 80));
-  QCOMPARE(w->CropRect(), drawn.translated(20 * r, 10 * r));
+  QCOMPARE(w->Crop().Rect(), drawn.translated(20 * r, 10 * r));
   const QPoint corner = two + QPoint(160, 110);
   drag(corner, corner + QPoint(30, 20));
-  QCOMPARE(w->CropRect(), QRect(drawn.topLeft() + QPoint(20 * r, 10 * r), QSize(130 * r, 80 * r)));
+  QCOMPARE(w->Crop().Rect(), QRect(drawn.topLeft() + QPoint(20 * r, 10 * r), QSize(130 * r, 80 * r)));
   // Shift+Down: ten of the screen's pixels down.
   QTest::keyClick(w.get(), Qt::Key_Down, Qt::ShiftModifier);
-  const QRect kept = w->CropRect();
+  const QRect kept = w->Crop().Rect();
   QCOMPARE(kept, QRect(drawn.topLeft() + QPoint(20 * r, 10 * r + 10), QSize(130 * r, 80 * r)));
   // Zoomed, the area stays on page 2 where it was on the page.
   const double before = w->DisplayResolution();
   Wheel(view->viewport(), 120, Qt::ControlModifier);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   const double s = w->DisplayResolution() / before;
   QVERIFY(s > 1.05);
-  const QRect zoomed = w->CropRect();
+  const QRect zoomed = w->Crop().Rect();
   QVERIFY2(std::abs(zoomed.x() - kept.x() * s) <= 1 && std::abs(zoomed.y() - kept.y() * s) <= 1 &&
                std::abs(zoomed.width() - kept.width() * s) <= 1 && std::abs(zoomed.height() - kept.height() * s) <= 1,
            qPrintable(QStringLiteral("%1,%2 %3x%4 at %5").arg(zoomed.x()).arg(zoomed.y()).arg(zoomed.width()).arg(zoomed.height()).arg(s)));
@@ -374,13 +374,13 @@ void LayoutsTest::zoomKeepsThePointUnderThePointer() {
     const QList<int> below = view->Spread(view->Spread(1).last() + 1);
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + view->PageInView(below.first()).top() -
                                         room.height() * 2 / 3);
-    QCOMPARE(w->CurrentPageNumber(), 1);
+    QCOMPARE(w->Document().CurrentPage(), 1);
     about = QPoint(view->PageInView(below.last()).center().x(), room.height() * 7 / 8);
   }
   QWidget* target = layout == 0 ? static_cast<QWidget*>(w->PageAreaWidget()) : w->LayoutViewWidget()->viewport();
   // The page under the pointer and the point of it there, as a share of its
   // size: that point stays under the pointer.
-  const int page = view ? view->PageAt(about) : w->CurrentPageNumber();
+  const int page = view ? view->PageAt(about) : w->Document().CurrentPage();
   QVERIFY(page > 0);
   const auto pageRect = [&] { return view ? view->PageInView(page) : w->ZoomAndLayout().ShownPageRect(); };
   const QRect before = pageRect();
@@ -487,7 +487,7 @@ void LayoutsTest::linkClickedFirstThingIsFollowed() {
   const QPoint link = page.topLeft() + QPoint(qRound(172 * unitsPerPoint), qRound(112 * unitsPerPoint));
   QTest::mousePress(view->viewport(), Qt::LeftButton, {}, link);
   QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, link);
-  QCOMPARE(w->CurrentPageNumber(), 4);
+  QCOMPARE(w->Document().CurrentPage(), 4);
 }
 
 void LayoutsTest::fitShowsEveryPageWholeBesideAWiderCover_data() {
@@ -517,7 +517,7 @@ void LayoutsTest::fitShowsEveryPageWholeBesideAWiderCover() {
     // A page of the strip other than the current one must fit as well.
     QList<QRect> pages{w.ZoomAndLayout().ShownPageRect()};
     if (w.ZoomAndLayout().LayoutShown()) {
-      for (int page : {1, w.CurrentPageNumber()}) pages << w.LayoutViewWidget()->PageInView(page);
+      for (int page : {1, w.Document().CurrentPage()}) pages << w.LayoutViewWidget()->PageInView(page);
     }
     for (const QRect& page : pages) {
       const QString where = QStringLiteral("%1: page at %2..%3 across, room %4 wide")
@@ -545,7 +545,7 @@ void LayoutsTest::fitShowsEveryPageWholeBesideAWiderCover() {
     }
     dialogs_->answers.push_back(QStringLiteral("6"));
     w->GoToPage();
-    QCOMPARE(w->CurrentPageNumber(), 6);
+    QCOMPARE(w->Document().CurrentPage(), 6);
     fitted(*w, "page 6");
     w->close();
   }
@@ -553,7 +553,7 @@ void LayoutsTest::fitShowsEveryPageWholeBesideAWiderCover() {
   auto w = OpenWindow({book}, layout);
   w->resize(windowWidth, 600);
   QTRY_COMPARE(w->width(), windowWidth);
-  QCOMPARE(w->CurrentPageNumber(), 6);
+  QCOMPARE(w->Document().CurrentPage(), 6);
   QCOMPARE(w->CurrentFitMode(), fitPage ? TFitMode::FitPage : TFitMode::FitWidth);
   fitted(*w, "page 6 again");
 }

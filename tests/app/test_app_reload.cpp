@@ -162,7 +162,7 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
   w->ZoomAndLayout().ZoomIn();
   w->ScrollOrTurn(Qt::Vertical, -60);
   w->CropButtonAction()->trigger();
-  w->SetSelection(QPoint(10, 20), QPoint(110, 90));
+  w->Crop().SetSelection(QPoint(10, 20), QPoint(110, 90));
   const QImage before = w->DisplayedPicture();
   const int dpi = w->DisplayResolution();
   const QPoint place = w->ZoomAndLayout().ShownPageRect().topLeft();
@@ -183,9 +183,9 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
   QElapsedTimer clock;
   clock.start();
   QVERIFY(how == "write" ? TestPdf::Write(path, bytes) : RenameOver(path, bytes));
-  QTRY_VERIFY_WITH_TIMEOUT(w->DocumentPageCount() == newPages && w->DisplayedPicture() != before, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(w->Document().PageCount() == newPages && w->DisplayedPicture() != before, 10000);
   qInfo("the new version was shown %lld ms after it was written", static_cast<long long>(clock.elapsed()));
-  QCOMPARE(w->CurrentPageNumber(), page);
+  QCOMPARE(w->Document().CurrentPage(), page);
   QCOMPARE(w->DisplayResolution(), dpi);
   QCOMPARE(w->CurrentZoomState(), TZoomState::Zoomed);
   QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
@@ -193,9 +193,9 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
   QCOMPARE(w->PageNumberEdit()->text(), QString::number(page));
   if (page == 2) {
     QCOMPARE(w->ZoomAndLayout().ShownPageRect().topLeft(), place);
-    QCOMPARE(QRect(QPoint(w->SelectionAnchor().x(), w->SelectionAnchor().y()), QPoint(w->SelectionCorner().x(), w->SelectionCorner().y())), QRect(QPoint(10, 20), QPoint(110, 90)));
+    QCOMPARE(QRect(QPoint(w->Crop().Anchor().x(), w->Crop().Anchor().y()), QPoint(w->Crop().Corner().x(), w->Crop().Corner().y())), QRect(QPoint(10, 20), QPoint(110, 90)));
   } else {
-    QCOMPARE(w->CropRect().width() * w->CropRect().height(), 0);
+    QCOMPARE(w->Crop().Rect().width() * w->Crop().Rect().height(), 0);
   }
   // What is shown is the new version's page.
   TOrvantaPDFLibrary1111 fresh;
@@ -223,14 +223,14 @@ void ReloadTest::halfWrittenFileKeepsTheLastGoodPage() {
   QCOMPARE(w->StatusLabel(0)->text(),
            QStringLiteral("\"doc.pdf\" changed on disk and is incomplete or damaged: the last good pages stay shown."));
   QCOMPARE(w->DisplayedPicture(), before);
-  QCOMPARE(w->CurrentPageNumber(), 2);
-  QCOMPARE(w->DocumentPageCount(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 2);
+  QCOMPARE(w->Document().PageCount(), 3);
   // The writer is done: the new version is shown.
   file.write(bytes.mid(bytes.size() / 2));
   file.close();
   QTRY_VERIFY_WITH_TIMEOUT(w->DisplayedPicture() != before, 10000);
   QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   // A file that is no PDF at all: the same.
   const QImage good = w->DisplayedPicture();
   QVERIFY(TestPdf::Write(path, "not a PDF"));
@@ -249,12 +249,12 @@ void ReloadTest::f5ReloadsByHand() {
   // At once, before the change on disk could have been seen.
   QTest::keyClick(w.get(), Qt::Key_F5);
   QVERIFY(w->DisplayedPicture() != before);
-  QCOMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 3);
   QCOMPARE(w->ReloadMenuItem()->shortcut(), QKeySequence(Qt::Key_F5));
   // Without a document it does nothing.
   w->CloseDocument();
   w->ReloadMenuItem()->trigger();
-  QCOMPARE(w->DocumentPageCount(), 0);
+  QCOMPARE(w->Document().PageCount(), 0);
   QVERIFY(dialogs_->messages.isEmpty());
 }
 
@@ -266,7 +266,7 @@ void ReloadTest::encryptedFileAsksOnlyWhenThePasswordFails() {
   if (!Encrypt(plain, path, QStringLiteral("user"))) QSKIP("qpdf is not installed");
   auto w = OpenWindow(path, {QStringLiteral("user")});
   TScriptedDialogs* asked = dialogs_;
-  QCOMPARE(w->DocumentPageCount(), 3);
+  QCOMPARE(w->Document().PageCount(), 3);
   QCOMPARE(asked->prompts.size(), size_t(1));
   w->NextPage();
   QImage before = w->DisplayedPicture();
@@ -275,7 +275,7 @@ void ReloadTest::encryptedFileAsksOnlyWhenThePasswordFails() {
   QVERIFY(RenameOver(path, [&] { QFile f(fresh); f.open(QIODevice::ReadOnly); return f.readAll(); }()));
   QTRY_VERIFY_WITH_TIMEOUT(w->DisplayedPicture() != before, 10000);
   QCOMPARE(asked->prompts.size(), size_t(1));
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   // A new password: asked for once.
   before = w->DisplayedPicture();
   asked->answers = {QStringLiteral("other")};
@@ -283,7 +283,7 @@ void ReloadTest::encryptedFileAsksOnlyWhenThePasswordFails() {
   QVERIFY(RenameOver(path, [&] { QFile f(fresh); f.open(QIODevice::ReadOnly); return f.readAll(); }()));
   QTRY_VERIFY_WITH_TIMEOUT(w->DisplayedPicture() != before, 10000);
   QCOMPARE(asked->prompts.size(), size_t(2));
-  QCOMPARE(w->DocumentPasswordInUse(), QStringLiteral("other"));
+  QCOMPARE(w->Document().Password(), QStringLiteral("other"));
   // A password that is not given: the pages stay, and it is said.
   before = w->DisplayedPicture();
   QVERIFY(Encrypt(edited, fresh, QStringLiteral("third")));

@@ -120,7 +120,7 @@ void SaveTest::init() {
 }
 
 void SaveTest::Select(TMainWindow& w, QPoint a, QPoint b) {
-  if (w.CropToolState() != 1) w.CropButtonAction()->trigger();
+  if (w.Crop().State() != 1) w.CropButtonAction()->trigger();
   // a and b are pixels of the page bitmap, which the view centres in its room.
   const QPointF origin = w.PageViewWidget()->PictureOrigin();
   w.OnPageMouseDown(Qt::LeftButton, a + origin);
@@ -626,7 +626,7 @@ void SaveTest::quickSaveConventionsAndRepeats() {
   w->SetClock([] { return QDateTime(QDate(2011, 5, 1), QTime(13, 45, 10)); });
   w->PageNumberEdit()->setText(QStringLiteral("2"));
   w->OnPageNumberEntered();
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   w->ViewerSettingsToChange().NamingConvention = 1;
   w->SaveAs();
   const QString dpi = QString::number(w->DisplayResolution());

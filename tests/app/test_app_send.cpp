@@ -190,7 +190,7 @@ QStringList SendTest::Recorded(const QString& program) {
 }
 
 void SendTest::Select(TMainWindow& w, QPoint a, QPoint b) {
-  if (w.CropToolState() != 1) w.CropButtonAction()->trigger();
+  if (w.Crop().State() != 1) w.CropButtonAction()->trigger();
   // a and b are pixels of the page bitmap, which the view centres in its room.
   const QPointF origin = w.PageViewWidget()->PictureOrigin();
   w.OnPageMouseDown(Qt::LeftButton, a + origin);
@@ -220,10 +220,10 @@ void SendTest::exportSizes() {
   auto w = MakeWindow(pdf_);
   w->SetDisplayResolution(96);
   if (crop) Select(*w, QPoint(10, 20), QPoint(210, 120));
-  TMainWindow::TAdjustChoices choices = w->AdjustChoices();
+  TCropTool::TAdjustChoices choices = w->Crop().AdjustChoices();
   choices.outputDpi = outputDpi;
   choices.quarterTurns = quarterTurns;
-  w->KeepAdjustChoices(choices);
+  w->Crop().KeepAdjustChoices(choices);
   const QString file = dir_.filePath(QStringLiteral("export.") + FileTypeExtension(format));
   int width = -7, height = -9;
   QString error;
@@ -336,7 +336,7 @@ void SendTest::emptyCropSendsThePage() {
   w->SendToProgram(SendTo::Photoshop);
   QTRY_VERIFY(!Recorded("gimp").isEmpty());
   QCOMPARE(Identify(Recorded("gimp").first()), QStringLiteral("816x1056"));
-  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(w->Crop().State(), 0);
   // Without a document nothing happens.
   w->CloseDocument();
   QDir(log_).removeRecursively();

@@ -230,11 +230,11 @@ void SlideShowTest::keysOutsideTheShowKeepTheirMeaning() {
   QTest::keyClick(w.get(), Qt::Key_Escape);
   QVERIFY(w->isVisible());
   QTest::keyClick(w.get(), Qt::Key_Space);  // Next Page, through its menu item
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   QTest::keyClick(w.get(), Qt::Key_Return);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   QTest::keyClick(w.get(), Qt::Key_End);  // the page view's key for the last page
-  QCOMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 3);
   QVERIFY(!w->SlideShowLabel()->isVisible());
   QVERIFY(!w->InSlideShow());
 }
@@ -261,13 +261,13 @@ void SlideShowTest::escLeavesTheShowAndKeepsTheBars() {
     w->SlideShow();
     QCOMPARE(w->MainToolBarWidget()->isVisible(), savedOptions.at(1) == u'1');
     QTest::keyClick(w.get(), Qt::Key_Space);
-    QCOMPARE(w->CurrentPageNumber(), 2);
+    QCOMPARE(w->Document().CurrentPage(), 2);
     QTest::keyClick(w.get(), Qt::Key_Escape);
     // Back in the window, at the page the show was on, as the window was before.
     QVERIFY(w->isVisible());
     QVERIFY(!w->InSlideShow());
     QVERIFY(!w->SlideShowLabel()->isVisible());
-    QCOMPARE(w->CurrentPageNumber(), 2);
+    QCOMPARE(w->Document().CurrentPage(), 2);
     QVERIFY(w->PageAreaWidget() && w->PageAreaWidget()->isVisible());
     QCOMPARE(w->PageViewWidget()->parentWidget(), w->PageAreaWidget());
     QVERIFY(w->PagesScrollBar() && w->PagesScrollBar()->isVisible());
@@ -287,13 +287,13 @@ void SlideShowTest::escLeavesTheShowAndKeepsTheBars() {
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(w->isVisible());
     QTest::keyClick(w.get(), Qt::Key_Space);  // Next Page, through its new menu item
-    QCOMPARE(w->CurrentPageNumber(), 3);
+    QCOMPARE(w->Document().CurrentPage(), 3);
     QVERIFY(w->SlideShowMenuItem());
     w->SlideShowMenuItem()->trigger();
     QVERIFY(w->InSlideShow());
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(!w->InSlideShow());
-    QCOMPARE(w->CurrentPageNumber(), 3);
+    QCOMPARE(w->Document().CurrentPage(), 3);
     w->close();
   }
   QSettings stored(SettingsFile(), QSettings::IniFormat);

@@ -50,19 +50,19 @@ void ThumbnailsTest::thumbnailClickGoesToItsPage() {
   const QRect third = panel->ThumbnailRect(3);
   QVERIFY(panel->viewport()->rect().contains(third.center()));
   QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, third.center());
-  QCOMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 3);
   QCOMPARE(panel->CurrentPage(), 3);
   QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 3 of 5"));
   // A jump like the others: back returns to the page it left.
   QVERIFY(w->BackItem()->isEnabled());
   w->BackItem()->trigger();
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   QCOMPARE(panel->CurrentPage(), 1);
   // Between the thumbnails nothing is chosen.
   const QPoint gap(panel->ThumbnailRect(1).center().x(), panel->ThumbnailRect(2).top() - 2);
   QVERIFY(panel->viewport()->rect().contains(gap));
   QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, gap);
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
 }
 
 void ThumbnailsTest::currentPageIsMarked() {
@@ -105,7 +105,7 @@ void ThumbnailsTest::markFollowsTheStripsScrolling() {
   QCOMPARE(w->ThumbnailsPanel()->CurrentPage(), 1);
   QScrollBar* bar = strip->verticalScrollBar();
   bar->setValue(bar->value() + strip->PageInView(3).top());
-  QTRY_COMPARE(w->CurrentPageNumber(), 3);
+  QTRY_COMPARE(w->Document().CurrentPage(), 3);
   QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 3 of 5"));
   QCOMPARE(w->ThumbnailsPanel()->CurrentPage(), 3);
 }
@@ -155,7 +155,7 @@ void ThumbnailsTest::followsReloadCloseAndTheMenu() {
   // Off by the menu, kept so in the settings file; on again for the next document.
   w->ThumbnailsMenuItem()->trigger();
   QVERIFY(!w->ViewerSettings().ThumbnailsShown);
-  w->SetOpenFileName(path);
+  w->Document().SetFileToOpen(path);
   w->Open(false);
   QVERIFY(!w->ThumbnailsDockWidget()->isVisible());
   w->ThumbnailsMenuItem()->trigger();

@@ -32,7 +32,7 @@ class TrimTest : public TWindowFixture {
   // window's bitmap pixels, selected with the crop tool on.
   void SelectPoints(TMainWindow& w, QRectF points);
   // The selection (or a rectangle of the bitmap) in points of the page.
-  QRectF SelectedPoints(const TMainWindow& w) const { return SelectedPointsOf(w, w.CropRect()); }
+  QRectF SelectedPoints(const TMainWindow& w) const { return SelectedPointsOf(w, w.Crop().Rect()); }
   QRectF SelectedPointsOf(const TMainWindow& w, const QRect& r) const;
 
   QTemporaryDir dir_;
@@ -54,10 +54,10 @@ void TrimTest::init() {
 }
 
 void TrimTest::SelectPoints(TMainWindow& w, QRectF points) {
-  if (w.CropToolState() != 1) w.CropToolMenuItem()->trigger();
-  QCOMPARE(w.CropToolState(), 1);
+  if (w.Crop().State() != 1) w.CropToolMenuItem()->trigger();
+  QCOMPARE(w.Crop().State(), 1);
   const double k = w.DisplayResolution() / 72.0;
-  w.SetSelection(QPoint(qRound(points.left() * k), qRound(points.top() * k)),
+  w.Crop().SetSelection(QPoint(qRound(points.left() * k), qRound(points.top() * k)),
                  QPoint(qRound(points.right() * k), qRound(points.bottom() * k)));
 }
 
@@ -99,9 +99,9 @@ void TrimTest::trimsTheAreaToTheInkPlusThePadding() {
   // past the area, nor do whole pixels (from the context menu).
   for (const QRectF& cutting : {QRectF(150, 20, 200, 160), QRectF(20, 170.3, 150.7, 100)}) {
     SelectPoints(*w, cutting);
-    const QRect before = w->CropRect();
+    const QRect before = w->Crop().Rect();
     w->PageMenuTrimToInkItem()->trigger();
-    QVERIFY2(before.contains(w->CropRect()), "grown");
+    QVERIFY2(before.contains(w->Crop().Rect()), "grown");
     const QRectF inked = QRectF(QPointF(98, 148), QPointF(202, 202)).intersected(SelectedPointsOf(*w, before));
     COMPARE_EDGES(*w, SelectedPoints(*w), inked);
   }
@@ -111,18 +111,18 @@ void TrimTest::trimsTheAreaToTheInkPlusThePadding() {
   COMPARE_EDGES(*w, SelectedPoints(*w), QRectF(QPointF(150, 150), QPointF(200, 180)));
   // With the tool off there is no area to trim.
   w->CropToolMenuItem()->trigger();
-  const QPoint anchor = w->SelectionAnchor();
+  const QPoint anchor = w->Crop().Anchor();
   w->TrimToInkMenuItem()->trigger();
-  QCOMPARE(w->SelectionAnchor(), anchor);
+  QCOMPARE(w->Crop().Anchor(), anchor);
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Select an area to crop."));
 }
 
 void TrimTest::areaWithoutInkStaysAsItWas() {
   auto w = MakeWindow(boxPage_);
   SelectPoints(*w, QRectF(250, 20, 100, 100));
-  const QRect before = w->CropRect();
+  const QRect before = w->Crop().Rect();
   w->TrimToInkMenuItem()->trigger();
-  QCOMPARE(w->CropRect(), before);
+  QCOMPARE(w->Crop().Rect(), before);
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Nothing is drawn in the crop area; it stays as it was."));
 }
 

@@ -83,7 +83,7 @@ void VectorWindowTest::init() {
 void VectorWindowTest::Select(TMainWindow& w, QPoint a, QPoint b) {
   w.CropButtonAction()->setChecked(true);
   w.OnCropButton();
-  w.SetSelection(a, b);
+  w.Crop().SetSelection(a, b);
 }
 
 void VectorWindowTest::saveAsVectorTypes_data() {
@@ -171,7 +171,7 @@ void VectorWindowTest::encryptedDocument() {
            0);
   NextDialogs().answers = {QStringLiteral("user")};
   auto w = MakeWindow(locked);
-  QCOMPARE(w->DocumentPageCount(), 2);
+  QCOMPARE(w->Document().PageCount(), 2);
   const int top = int(w->DisplayResolution() * 5.3);
   Select(*w, QPoint(40, top), QPoint(40 + w->DisplayResolution() * 3, top + w->DisplayResolution()));
   dialogs_->saveFilter = kFormatIndexPDF;

@@ -112,7 +112,7 @@ void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
   QTest::mousePress(w->PageViewWidget(), Qt::LeftButton, {}, (QPointF(40, 60) + origin).toPoint());
   QTest::mouseMove(w->PageViewWidget(), (QPointF(140, 110) + origin).toPoint());
   QTest::mouseRelease(w->PageViewWidget(), Qt::LeftButton, {}, (QPointF(140, 110) + origin).toPoint());
-  const QRect area = w->CropRect();
+  const QRect area = w->Crop().Rect();
   QVERIFY2(std::abs(area.width() - 100 * ratio) <= 2 && std::abs(area.height() - 50 * ratio) <= 2,
            qPrintable(QStringLiteral("%1x%2").arg(area.width()).arg(area.height())));
   QVERIFY(std::abs(area.x() - 40 * ratio) <= 2 && std::abs(area.y() - 60 * ratio) <= 2);
@@ -134,7 +134,7 @@ void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
   QCOMPARE(selectInches(0.5, 1.0, 4.5, 3.0), QString());
   w->OnPageMouseDown(Qt::LeftButton, (QPointF(40, 60) + origin).toPoint());
   w->OnPageMouseMove(Qt::LeftButton, (QPointF(140, 110) + origin).toPoint());
-  QCOMPARE(w->CropRect(), area);
+  QCOMPARE(w->Crop().Rect(), area);
   // Quick Save writes the crop area in the same pixels.
   const QString out = dir_.filePath("quick");
   w->ViewerSettingsToChange().QuickSaveEnabled = true;
@@ -152,7 +152,7 @@ void ViewTest::adjustWindowCountsTheShownPixels() {
   w->CropButtonAction()->trigger();
   w->OnPageMouseDown(Qt::LeftButton, w->PageViewWidget()->PictureOrigin() + QPointF(10, 10));
   w->OnPageMouseMove(Qt::LeftButton, w->PageViewWidget()->PictureOrigin() + QPointF(110, 60));
-  const QRect area = w->CropRect();
+  const QRect area = w->Crop().Rect();
   int sourceWidth = 0, zoomAtDisplay = 0;
   dialogs_->adjust = [&](TAdjustDialog& form) {
     sourceWidth = int(form.SourceWidth);
@@ -176,42 +176,42 @@ void ViewTest::keysPageAndScroll() {
   QVERIFY(w->ZoomAndLayout().ShownPageRect().height() > room);  // fit width: taller than the view
   // Page Down scrolls by a screen, then at the page's end turns to the next page.
   key(Qt::Key_PageDown);
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   QCOMPARE(w->ZoomAndLayout().ShownPageRect().y(), -(room - ViewGeometry::kScrollLinePixels));
   while (w->ZoomAndLayout().ShownPageRect().bottom() + 1 > room) key(Qt::Key_PageDown);
   key(Qt::Key_PageDown);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   QCOMPARE(w->ZoomAndLayout().ShownPageRect().y(), 0);
   // Page Up at the top: the previous page, at its end.
   key(Qt::Key_PageUp);
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   QCOMPARE(w->ZoomAndLayout().ShownPageRect().bottom() + 1, room);
   // The arrows scroll a line, then turn at the edge.
   key(Qt::Key_Up);
   QCOMPARE(w->ZoomAndLayout().ShownPageRect().bottom() + 1, room + ViewGeometry::kScrollLinePixels);
   key(Qt::Key_Down);
   key(Qt::Key_Down);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   // End, Home, Ctrl+End, Ctrl+Home: the last and first pages.
   key(Qt::Key_End);
-  QCOMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 3);
   key(Qt::Key_Home);
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   key(Qt::Key_End, Qt::ControlModifier);
-  QCOMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 3);
   key(Qt::Key_Home, Qt::ControlModifier);
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   // Fit Page: the page fits, so Page Down, Down and Right turn it; Left and Up turn back.
   w->ZoomAndLayout().FitPage();
   for (Qt::Key k : {Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Right}) {
     key(Qt::Key_Home);
     key(k);
-    QCOMPARE(w->CurrentPageNumber(), 2);
+    QCOMPARE(w->Document().CurrentPage(), 2);
   }
   for (Qt::Key k : {Qt::Key_PageUp, Qt::Key_Up, Qt::Key_Left}) {
     key(Qt::Key_End);
     key(k);
-    QCOMPARE(w->CurrentPageNumber(), 2);
+    QCOMPARE(w->Document().CurrentPage(), 2);
   }
   // Ctrl+plus and Ctrl+minus zoom a step each way; Ctrl+0 fits again.
   const QSize control = w->PageViewWidget()->size();
@@ -227,9 +227,9 @@ void ViewTest::keysPageAndScroll() {
   // The Parts' own keys keep their meaning.
   key(Qt::Key_Home);
   key(Qt::Key_Space);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   key(Qt::Key_Backspace);
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   key(Qt::Key_Insert);
   QCOMPARE(w->CurrentZoomState(), TZoomState::Zoomed);
 }
@@ -242,10 +242,10 @@ void ViewTest::userShortcutsWinOverTheViewKeys() {
   }
   auto w = MakeWindow(letter_);
   QTest::keyClick(w.get(), Qt::Key_End);
-  QCOMPARE(w->CurrentPageNumber(), 1);  // End copied the text instead of paging
+  QCOMPARE(w->Document().CurrentPage(), 1);  // End copied the text instead of paging
   QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("Page 1")));
   QTest::keyClick(w.get(), Qt::Key_End, Qt::ControlModifier);
-  QCOMPARE(w->CurrentPageNumber(), 3);  // the other key of the last page stays
+  QCOMPARE(w->Document().CurrentPage(), 3);  // the other key of the last page stays
 }
 
 void ViewTest::pageNumberBox() {
@@ -258,7 +258,7 @@ void ViewTest::pageNumberBox() {
   QVERIFY(box->hasFocus());
   QTest::keyClicks(box, QStringLiteral("3"));
   QTest::keyClick(box, Qt::Key_Return);
-  QCOMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 3);
   QVERIFY(!box->hasFocus());
   w->PreviousPage();
   QCOMPARE(box->text(), QStringLiteral("2"));
@@ -267,7 +267,7 @@ void ViewTest::pageNumberBox() {
     box->setFocus();
     box->setText(wrong);
     QTest::keyClick(box, Qt::Key_Return);
-    QCOMPARE(w->CurrentPageNumber(), 2);
+    QCOMPARE(w->Document().CurrentPage(), 2);
     QCOMPARE(w->StatusLabel(0)->text(),
              QStringLiteral("There is no page \"%1\" in this document: type a number from 1 to 3.").arg(wrong));
   }
@@ -352,11 +352,11 @@ void ViewTest::cropToolMenuItem() {
   QCOMPARE(w->CropToolMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
   QCOMPARE(w->CropButtonAction()->toolTip(), QStringLiteral("Velomira"));
   QTest::keyClick(w.get(), Qt::Key_K, Qt::ControlModifier);
-  QCOMPARE(w->CropToolState(), 1);
+  QCOMPARE(w->Crop().State(), 1);
   QVERIFY(w->CropButtonAction()->isChecked());
   QVERIFY(w->CropToolMenuItem()->isChecked());
   w->CropButtonAction()->trigger();  // the button and the item stay in step
-  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(w->Crop().State(), 0);
   QVERIFY(!w->CropToolMenuItem()->isChecked());
 }
 

@@ -96,8 +96,8 @@ void WindowTest::startsWithDefaults() {
   QCOMPARE(w->windowTitle(), QStringLiteral("Velomira"));
   QCOMPARE(w->CurrentFitMode(), TFitMode::FitPage);
   QCOMPARE(w->DisplayResolution(), 96);
-  QCOMPARE(w->DocumentPageCount(), 0);
-  QVERIFY(w->DocumentFolderAndName().isEmpty());
+  QCOMPARE(w->Document().PageCount(), 0);
+  QVERIFY(w->Document().FolderAndName().isEmpty());
   QVERIFY(!w->PageAreaWidget()->isVisible());
   QVERIFY(w->MainToolBarWidget()->isVisible());
   QVERIFY(w->statusBar()->isVisible());
@@ -115,7 +115,7 @@ void WindowTest::startsWithDefaults() {
   // Paging without a document does nothing.
   w->NextPage();
   w->GoToPage();
-  QCOMPARE(w->CurrentPageNumber(), 0);
+  QCOMPARE(w->Document().CurrentPage(), 0);
   QVERIFY(dialogs_->prompts.empty());
 }
 
@@ -124,12 +124,12 @@ void WindowTest::opensFromTheCommandLine() {
   QCOMPARE(w->windowTitle(), QStringLiteral("Velomira - [three-pages.pdf]"));
   QCOMPARE(w->StatusLabel(1)->text(), QStringLiteral("File: three-pages.pdf"));
   QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 1 of 3"));
-  QCOMPARE(w->DocumentPageCount(), 3);
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().PageCount(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   QCOMPARE(w->CurrentFitMode(), TFitMode::FitWidth);  // opening ends in fit width
   QCOMPARE(w->CurrentZoomPercent(), 100);
-  QCOMPARE(w->DocumentFile(), three_);
-  QVERIFY(w->DocumentFolderAndName().endsWith(QStringLiteral("/three-pages")));
+  QCOMPARE(w->Document().File(), three_);
+  QVERIFY(w->Document().FolderAndName().endsWith(QStringLiteral("/three-pages")));
   QVERIFY(w->PageAreaWidget()->isVisible());
   // Fit width: the page's 8.5 inches fill the image control.
   QCOMPARE(w->DisplayResolution(), ViewGeometry::FitDpi(w->PageViewWidget()->width(), 8.5, 8.5, 11.0));
@@ -138,11 +138,11 @@ void WindowTest::opensFromTheCommandLine() {
   const QString a4 = dir_.filePath("a4.pdf");
   QVERIFY(TestPdf::Write(a4, TestPdf::Make(1, 595, 842)));
   auto tall = MakeWindow({a4});
-  QVERIFY(tall->OpenPictureSize().width() > 100);
+  QVERIFY(tall->Document().OpenPictureSize().width() > 100);
   QVERIFY(qAbs(tall->PageViewWidget()->height() - tall->PageViewWidget()->width() * 842.0 / 595) <= 2);
   // A bare name is looked up in the program's own folder.
   auto bare = MakeWindow({QStringLiteral("three-pages.pdf")});
-  QCOMPARE(bare->DocumentPageCount(), 0);
+  QCOMPARE(bare->Document().PageCount(), 0);
   QCOMPARE(dialogs_->messages.size(), 1);
   // Typed in a terminal, a bare name of a file in the current folder is
   // handed to the window as that file's whole path.
@@ -159,7 +159,7 @@ void WindowTest::opensFromTheCommandLine() {
   }
   auto here = MakeWindow({QFile::decodeName(CommandLine::PathInCurrentFolder("three-pages.pdf").c_str())});
   QVERIFY(QDir::setCurrent(before));
-  QCOMPARE(here->DocumentPageCount(), 3);
+  QCOMPARE(here->Document().PageCount(), 3);
 }
 
 void WindowTest::startupWorkOpensAsTheWindowWould_data() {
@@ -202,8 +202,8 @@ void WindowTest::startupWorkOpensAsTheWindowWould() {
                     TMainWindow::StartPageWidth()),
                 asked);
   QVERIFY(!w->DisplayedPicture().isNull() || argument == "notes.pdf");
-  QCOMPARE(w->DocumentPageCount(), reference->DocumentPageCount());
-  QCOMPARE(w->DocumentFile(), reference->DocumentFile());
+  QCOMPARE(w->Document().PageCount(), reference->Document().PageCount());
+  QCOMPARE(w->Document().File(), reference->Document().File());
   QCOMPARE(w->windowTitle(), reference->windowTitle());
   for (int i = 0; i < 3; ++i) QCOMPARE(w->StatusLabel(i)->text(), reference->StatusLabel(i)->text());
   QCOMPARE(asked->messages, referenceDialogs->messages);
@@ -420,21 +420,21 @@ void WindowTest::pagesWithKeysMenuAndScrollBar() {
   QCOMPARE(w->PagesScrollBar()->minimum(), 1);
   QCOMPARE(w->PagesScrollBar()->maximum(), 3);
   QTest::keyClick(w.get(), Qt::Key_Space);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 2 of 3"));
   QCOMPARE(w->PagesScrollBar()->value(), 2);
   QTest::keyClick(w.get(), Qt::Key_Space);
   QTest::keyClick(w.get(), Qt::Key_Space);  // on the last page: nothing
-  QCOMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 3);
   QTest::keyClick(w.get(), Qt::Key_Backspace);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   w->FirstPage();
   w->PreviousPage();  // on the first page: nothing
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   w->LastPage();
-  QCOMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 3);
   w->PagesScrollBar()->setValue(1);
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 1 of 3"));
 }
 
@@ -443,12 +443,12 @@ void WindowTest::goToPageAcceptsOnlyPagesOfTheDocument() {
   dialogs_->answers = {QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("4"), QStringLiteral("two"),
                        QStringLiteral("2 "), std::nullopt};
   QTest::keyClick(w.get(), Qt::Key_G, Qt::ControlModifier);
-  QCOMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 3);
   QCOMPARE(dialogs_->prompts.back().title, QStringLiteral("Go To..."));
   QCOMPARE(dialogs_->prompts.back().prompt, QStringLiteral("Page Number (1-3):"));
   QCOMPARE(dialogs_->prompts.back().offered, QStringLiteral("1"));
   for (int i = 0; i < 5; ++i) w->GoToPage();
-  QCOMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 3);
   QCOMPARE(dialogs_->prompts.back().offered, QStringLiteral("3"));
 }
 
@@ -458,13 +458,13 @@ void WindowTest::onePageDocumentHasNoPageBar() {
   dialogs_->fileToOpen = one_;
   w->Open(true);
   QVERIFY(!w->PagesScrollBar());
-  QCOMPARE(w->DocumentPageCount(), 1);
+  QCOMPARE(w->Document().PageCount(), 1);
   QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 1 of 1"));
-  QVERIFY(w->DocumentFolderAndName().endsWith(QStringLiteral("/Annual")));
+  QVERIFY(w->Document().FolderAndName().endsWith(QStringLiteral("/Annual")));
   // A cancelled open dialog changes nothing.
   dialogs_->fileToOpen.clear();
   w->Open(true);
-  QCOMPARE(w->DocumentFile(), one_);
+  QCOMPARE(w->Document().File(), one_);
 }
 
 void WindowTest::failedOpenKeepsThePreviousDocument() {
@@ -475,10 +475,10 @@ void WindowTest::failedOpenKeepsThePreviousDocument() {
   for (const QString& bad : {junk, dir_.filePath("missing.pdf")}) {
     dialogs_->fileToOpen = bad;
     w->Open(true);
-    QCOMPARE(w->DocumentFile(), three_);
+    QCOMPARE(w->Document().File(), three_);
     QCOMPARE(w->windowTitle(), QStringLiteral("Velomira - [three-pages.pdf]"));
     QCOMPARE(w->StatusLabel(1)->text(), QStringLiteral("File: three-pages.pdf"));
-    QCOMPARE(w->CurrentPageNumber(), 2);
+    QCOMPARE(w->Document().CurrentPage(), 2);
     QVERIFY(w->PagesScrollBar());
   }
   QCOMPARE(dialogs_->messages.size(), 2);
@@ -550,7 +550,7 @@ void WindowTest::passwordPrompts() {
   checkQuestions();
   QCOMPARE(dialogs_->messages,
            QStringList{QStringLiteral("Invalid password. Please contact the document owner for the correct password.")});
-  QVERIFY(w->DocumentFolderAndName().isEmpty());
+  QVERIFY(w->Document().FolderAndName().isEmpty());
   QCOMPARE(w->windowTitle(), QStringLiteral("Velomira"));
   QCOMPARE(w->StatusLabel(1)->text(), QStringLiteral("File: N/A"));
   QVERIFY(!w->PageAreaWidget()->isVisible());
@@ -563,8 +563,8 @@ void WindowTest::passwordPrompts() {
   QCOMPARE(dialogs_->prompts.size(), size_t(3));
   checkQuestions();
   QVERIFY(dialogs_->messages.isEmpty());
-  QCOMPARE(w->DocumentPageCount(), 3);
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().PageCount(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   QCOMPARE(w->windowTitle(), QStringLiteral("Velomira - [locked.pdf]"));
   QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 1 of 3"));
   QVERIFY(!w->DisplayedPicture().isNull());
@@ -572,7 +572,7 @@ void WindowTest::passwordPrompts() {
   // Paging in the decrypted document draws its other pages.
   const QImage first = w->DisplayedPicture();
   w->NextPage();
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   QVERIFY(w->DisplayedPicture() != first);
 
   // The right password at the first prompt.
@@ -580,8 +580,8 @@ void WindowTest::passwordPrompts() {
   dialogs_->answers = {password};
   w->Open(true);
   QCOMPARE(dialogs_->prompts.size(), size_t(1));
-  QCOMPARE(w->DocumentFile(), locked);
-  QCOMPARE(w->CurrentPageNumber(), 2);  // opened again where it was left
+  QCOMPARE(w->Document().File(), locked);
+  QCOMPARE(w->Document().CurrentPage(), 2);  // opened again where it was left
 }
 
 void WindowTest::zoomInPansTowardsTheCropArea_data() {
@@ -599,9 +599,9 @@ void WindowTest::zoomInPansTowardsTheCropArea() {
   auto w = MakeWindow({three_});
   w->ZoomAndLayout().SetPageLayout(layout, true);
   w->CropButtonAction()->trigger();
-  w->SetSelection(QPoint(40, 40), QPoint(80, 60));
+  w->Crop().SetSelection(QPoint(40, 40), QPoint(80, 60));
   w->ZoomAndLayout().ZoomIn();
-  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(w->Crop().State(), 0);
   QCOMPARE(w->PageViewWidget()->size(), plain->PageViewWidget()->size());
   // The area grew by a quarter, to (50, 50)-(100, 75); the page moves as a
   // drag from its moving corner to its anchor at the old size does.
@@ -845,25 +845,25 @@ void WindowTest::wheelPagesInFitWidth() {
   // Down to the page's end, and never past it into the background.
   while (w->ZoomAndLayout().ShownPageRect().bottom() + 1 > room) turn(-120);
   QCOMPARE(w->ZoomAndLayout().ShownPageRect().bottom() + 1, room);
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   // The next notch brings the next page, from its top; back up, the previous one up to its end.
   turn(-120);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   QCOMPARE(w->ZoomAndLayout().ShownPageRect().y(), 0);
   turn(120);
-  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->Document().CurrentPage(), 1);
   QCOMPARE(w->ZoomAndLayout().ShownPageRect().bottom() + 1, room);
   // Fit Page: the page fits, centred, and each notch turns it.
   w->ZoomAndLayout().FitPage();
   const QRect fitted = w->ZoomAndLayout().ShownPageRect();
   QVERIFY(qAbs(fitted.center().x() - w->ZoomAndLayout().PageRoom().width() / 2) <= 1);
   turn(-120);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   turn(-120);
   turn(-120);
-  QCOMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->Document().CurrentPage(), 3);
   turn(120);
-  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->Document().CurrentPage(), 2);
   QCOMPARE(w->ZoomAndLayout().ShownPageRect(), fitted);
   // Ctrl+wheel zooms a step each way; Ctrl+0 returns to the fit.
   const QSize control = w->PageViewWidget()->size();
@@ -883,9 +883,9 @@ void WindowTest::closeReturnsToStartAndSavesSettings() {
     auto w = MakeWindow({three_});
     w->CloseDocument();
     QCOMPARE(w->windowTitle(), QStringLiteral("Velomira"));
-    QCOMPARE(w->DocumentPageCount(), 0);
-    QCOMPARE(w->CurrentPageNumber(), 0);
-    QVERIFY(w->DocumentFolderAndName().isEmpty());
+    QCOMPARE(w->Document().PageCount(), 0);
+    QCOMPARE(w->Document().CurrentPage(), 0);
+    QVERIFY(w->Document().FolderAndName().isEmpty());
     QVERIFY(!w->PageAreaWidget()->isVisible());
     QCOMPARE(w->StatusLabel(1)->text(), QStringLiteral("File: N/A"));
     QCOMPARE(w->StatusLabel(2)->text(), QString());
@@ -974,7 +974,7 @@ void WindowTest::recentFiles() {
   auto w = MakeWindow();
   QVERIFY(w->RecentFilesSubmenu()->isEnabled());
   w->RecentFilesSubmenu()->actions().at(1)->trigger();
-  QCOMPARE(w->DocumentFile(), three_);
+  QCOMPARE(w->Document().File(), three_);
   QCOMPARE(listed(*w), (QStringList{"&1 " + three_, "&2 " + one_}));
   // Ten are kept, the latest first; a name with "&" shows it as it is.
   QStringList opened;
@@ -994,7 +994,7 @@ void WindowTest::recentFiles() {
   w->RecentFilesSubmenu()->actions().at(2)->trigger();
   QCOMPARE(dialogs_->messages,
            QStringList{"The file \"" + opened.at(2) + "\" no longer exists; it is taken off the list of recent files."});
-  QCOMPARE(w->DocumentFile(), opened.first());
+  QCOMPARE(w->Document().File(), opened.first());
   QCOMPARE(w->RecentFilesSubmenu()->actions().size(), 9);
   QVERIFY(!w->ViewerSettings().RecentFiles.contains(opened.at(2)));
 }
