@@ -426,6 +426,17 @@ TEST(PatternCells, TransparentWhereNothingIsDrawn) {
   EXPECT_EQ(bmp.GetPixel(9, 15), 0xFF0000u);
 }
 
+// Draws the page at 72 dpi into a bitmap the test does not look at: what is
+// checked is what the renderer kept of its patterns.
+void DrawOnBitmap(TPDFRenderer& renderer, TPDFDictionary* page) {
+  TBitmap bitmap;
+  TBitmapDevice device(bitmap);
+  TRenderOptions options;
+  options.Page = page;
+  renderer.RenderPage(device, options);
+  EXPECT_EQ(renderer.ErrorText(), "");
+}
+
 TEST(PatternCells, LookupLoadsOncePerPageAndFindsShadings) {
   TPDFStructure store;
   TPDFDictionary* page = Dict(store, "<< /Type /Page /MediaBox [0 0 100 100] /Contents 1 0 R >>");
@@ -438,12 +449,7 @@ TEST(PatternCells, LookupLoadsOncePerPageAndFindsShadings) {
                                             Dict(store, "<< >>"));
   TPDFRenderer renderer;
   renderer.FOnResolve = [content](TPDFIndRef*) -> TPDFObject* { return content; };
-  TBitmap bitmap;
-  TBitmapDevice device(bitmap);
-  TRenderOptions options;
-  options.Page = page;
-  renderer.RenderPage(device, options);
-  EXPECT_EQ(renderer.ErrorText(), "");
+  DrawOnBitmap(renderer, page);
   ASSERT_EQ(renderer.FPatterns.size(), 2u);
   EXPECT_EQ(renderer.FPatterns[0]->Kind, TPattern::kKindAxialRamp);
   EXPECT_EQ(renderer.FPatterns[1]->ShadingType, 3);
@@ -467,12 +473,7 @@ TEST(PatternCells, PatternsInsideTheirOwnCells) {
   renderer.FOnResolve = [&](TPDFIndRef* ref) -> TPDFObject* {
     return ref->TargetNumber == 1 ? static_cast<TPDFObject*>(content) : cell;
   };
-  TBitmap bitmap;
-  TBitmapDevice device(bitmap);
-  TRenderOptions options;
-  options.Page = page;
-  renderer.RenderPage(device, options);
-  EXPECT_EQ(renderer.ErrorText(), "");
+  DrawOnBitmap(renderer, page);
   ASSERT_FALSE(renderer.FPatterns.empty());
   ASSERT_TRUE(renderer.FPatterns[0]->CellPixels);
   EXPECT_FALSE(renderer.FPatterns[0]->CellPixels->Empty());
