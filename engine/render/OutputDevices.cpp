@@ -243,10 +243,11 @@ void DrawThroughExternalRenderer(TPDFRenderer& r, const TExternalRendererOutput&
   TPagePainter* held = &painter;
   tiles.GetPainterHandle = [held] { return held->GetExternalRendererHandle(); };
   tiles.SetPainterHandle = [held](void* handle) { held->SetExternalRendererHandle(handle); };
+  r.SetExternalRendererTiles(&tiles);
   struct TTilesInUse {
-    TExternalRendererTiles*& Slot;
-    ~TTilesInUse() { Slot = nullptr; }
-  } inUse{r.FExternalRendererTiles = &tiles};
+    TPDFRenderer& Renderer;
+    ~TTilesInUse() { Renderer.SetExternalRendererTiles(nullptr); }
+  } inUse{r};
 
   // The library draws in user space: the page is clipped to its pixels with
   // the identity, then the matrix goes to the painter.

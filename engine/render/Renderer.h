@@ -270,7 +270,7 @@ class TPDFRenderer {
   void UseDevice(std::unique_ptr<TOutputDevice> device);
 
   // The bitmap a pattern cell's renderer draws the cell into (RenderCell).
-  std::unique_ptr<TBitmap> FTargetBitmap;
+  const TBitmap& CellBitmap() const { return *FTargetBitmap; }
   TPDFLookupObjectEvent FOnResolve;
   TPDFStreamEvent FOnBeforeStreamRead, FOnAfterStreamRead;
 
@@ -283,9 +283,10 @@ class TPDFRenderer {
   TPDFMatrix FPageMatrix = TPDFMatrix::Identity();
   std::unique_ptr<TPagePainter> FPainter;
   // Patterns met on the page, each loaded once (by its dictionary).
-  std::vector<std::unique_ptr<TPattern>> FPatterns;
-  // The external renderer's tile entries (not owned); nullptr: no tiles.
-  TExternalRendererTiles* FExternalRendererTiles = nullptr;
+  const std::vector<std::unique_ptr<TPattern>>& Patterns() const { return FPatterns; }
+  // The external renderer's tile entries (not owned) while its device draws;
+  // nullptr: no tiles.
+  void SetExternalRendererTiles(TExternalRendererTiles* tiles) { FExternalRendererTiles = tiles; }
   // The device matrix of the page, or of the form or pattern cell being run:
   // pattern space is measured from it.
   TPDFMatrix FPatternBaseMatrix = TPDFMatrix::Identity();
@@ -451,6 +452,10 @@ class TPDFRenderer {
   // The options, set by UseOptions; the resolution (DPI) as the page is
   // drawn.
   TRenderOptions FOptions;
+
+  std::unique_ptr<TBitmap> FTargetBitmap;  // a cell renderer's cell
+  std::vector<std::unique_ptr<TPattern>> FPatterns;
+  TExternalRendererTiles* FExternalRendererTiles = nullptr;  // not owned
 
   // Render state of the interpreter's own.
   TPDFFontCollection* FFontCollection = nullptr;  // not owned

@@ -358,7 +358,7 @@ TEST(OutputDevice, EachPageGoesToTheTargetOfTheDeviceItIsDrawnWith) {
   std::u16string words;
   text.GetPlainText(words);
   EXPECT_NE(words.find(u"Hi"), std::u16string::npos);
-  EXPECT_TRUE(r.FTargetBitmap->Empty());
+  EXPECT_TRUE(r.CellBitmap().Empty());
 }
 
 }  // namespace

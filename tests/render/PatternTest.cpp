@@ -450,11 +450,11 @@ TEST(PatternCells, LookupLoadsOncePerPageAndFindsShadings) {
   TPDFRenderer renderer;
   renderer.FOnResolve = [content](TPDFIndRef*) -> TPDFObject* { return content; };
   DrawOnBitmap(renderer, page);
-  ASSERT_EQ(renderer.FPatterns.size(), 2u);
-  EXPECT_EQ(renderer.FPatterns[0]->Kind, TPattern::kKindAxialRamp);
-  EXPECT_EQ(renderer.FPatterns[1]->ShadingType, 3);
+  ASSERT_EQ(renderer.Patterns().size(), 2u);
+  EXPECT_EQ(renderer.Patterns()[0]->Kind, TPattern::kKindAxialRamp);
+  EXPECT_EQ(renderer.Patterns()[1]->ShadingType, 3);
   renderer.ClearColorSpaces();
-  EXPECT_TRUE(renderer.FPatterns.empty());
+  EXPECT_TRUE(renderer.Patterns().empty());
 }
 
 // A pattern whose cell fills with itself, and a chain of patterns each
@@ -474,9 +474,9 @@ TEST(PatternCells, PatternsInsideTheirOwnCells) {
     return ref->TargetNumber == 1 ? static_cast<TPDFObject*>(content) : cell;
   };
   DrawOnBitmap(renderer, page);
-  ASSERT_FALSE(renderer.FPatterns.empty());
-  ASSERT_TRUE(renderer.FPatterns[0]->CellPixels);
-  EXPECT_FALSE(renderer.FPatterns[0]->CellPixels->Empty());
+  ASSERT_FALSE(renderer.Patterns().empty());
+  ASSERT_TRUE(renderer.Patterns()[0]->CellPixels);
+  EXPECT_FALSE(renderer.Patterns()[0]->CellPixels->Empty());
 }
 
 TEST(PrinterBoxes, NormaliseAddAndMerge) {
@@ -574,13 +574,13 @@ TEST(PatternTiles, ExternalRendererTileOfTheCellsDeviceSize) {
       FakeTiles::calls.push_back(h == &renderer ? "painter back" : "painter to tile");
       handle = h;
     };
-    renderer.FExternalRendererTiles = &tiles;
+    renderer.SetExternalRendererTiles(&tiles);
     FakeTiles::calls.clear();
     FakeTiles::failCreate = c.fail;
     TPDFRecordingCanvas canvas;
     renderer.RunContentStream(canvas, page, nullptr, "2 0 0 2 0 0 cm /Pattern cs /P0 scn 0 0 10 10 re f");
-    ASSERT_EQ(renderer.FPatterns.size(), 1u) << c.matrix;
-    TPattern& p = *renderer.FPatterns[0];
+    ASSERT_EQ(renderer.Patterns().size(), 1u) << c.matrix;
+    TPattern& p = *renderer.Patterns()[0];
     EXPECT_EQ(p.PatternType, c.patternType) << c.matrix;
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
     if (c.fail) {
