@@ -201,16 +201,7 @@ QSize TMainWindow::FirstWindowSize(QSize available) {
 
 // Closed or only destroyed, the window lets a mail program that is still
 // being opened run on, and its answer no longer comes back to the window.
-TMainWindow::~TMainWindow() { DetachMailProcesses(); }
-
-void TMainWindow::DetachMailProcesses() {
-  for (const QPointer<QProcess>& process : mailProcesses_) {
-    if (process && process->state() != QProcess::NotRunning) {
-      process->disconnect(this);
-      process->setParent(nullptr);
-    }
-  }
-}
+TMainWindow::~TMainWindow() { programRuns_.Detach(this); }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
   Settings.MenuBarTicked = !menuDestroyed_;
@@ -233,7 +224,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
   navigation_->NoteOutlineWidth();
   navigation_->StopSearch();
   Sound->Stop();
-  DetachMailProcesses();
+  programRuns_.Detach(this);
   RememberDocumentPlace();
   document_->Places().Save(*store_);
   if (!Settings.Save(*store_)) {

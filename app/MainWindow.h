@@ -21,6 +21,7 @@
 
 #include "app/CropTool.h"
 #include "app/DesktopIntegration.h"
+#include "app/DesktopProgramRuns.h"
 #include "app/DocumentNavigation.h"
 #include "app/DocumentPlaces.h"
 #include "app/GradientBackground.h"
@@ -439,10 +440,8 @@ class TMainWindow : public QMainWindow,
   // The e-mail tool button's image for the EmailProgram setting.
   void ShowEmailProgram() override;
   void EmailSettings();
-  // xdg-email and xdg-open runs started by the e-mail command and the
-  // launchers; their status is read when they end.
-  const QList<QPointer<QProcess>>& MailProcesses() const { return mailProcesses_; }
-  void DetachMailProcesses();
+  // xdg-email and xdg-open runs started by the e-mail command and the launchers.
+  const TDesktopProgramRuns& ProgramRuns() const { return programRuns_; }
   // The folder of the files made for sending (the private temporary folder,
   // with its trailing slash); empty when it could not be made.
   QString TempFolder() const;
@@ -742,8 +741,7 @@ class TMainWindow : public QMainWindow,
   bool WriteImageFile(const QImage& image, int k, const QString& fileName, QString& error);
   bool SaveBytesFile(const QString& fileName, const QByteArray& bytes, QString& error);
   QAction* cancelRecognitionKey_ = nullptr;
-  // Runs of the desktop's mail and opener programs, read when they end.
-  QList<QPointer<QProcess>> mailProcesses_;
+  TDesktopProgramRuns programRuns_;
   bool quickSaveBusy_ = false;
   QString saveDefaultExtension_ = QStringLiteral("txt");
   int saveFilterIndex_ = 1;

@@ -194,8 +194,7 @@ void TMainWindow::SendAsEmailAttachment() {
         process->deleteLater();
       });
       process->start();
-      mailProcesses_.removeIf([](const QPointer<QProcess>& p) { return p.isNull(); });
-      mailProcesses_.append(process);
+      programRuns_.Keep(process);
     }
   }
   ShowStatus(kReady);

@@ -203,6 +203,5 @@ void TMainWindow::OpenWithDesktop(const QUrl& url) {
   });
   process->start();
   // Let go of when the window goes, as the mail program's runs are.
-  mailProcesses_.removeIf([](const QPointer<QProcess>& p) { return p.isNull(); });
-  mailProcesses_.append(process);
+  programRuns_.Keep(process);
 }

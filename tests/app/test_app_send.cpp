@@ -296,8 +296,8 @@ void SendTest::sendCommands() {
     // No recipient: the message opens with To: empty.
     QCOMPARE(args, (QStringList{"--subject", "Picture", "--body", "Image", "--attach", file}));
     QCOMPARE(Identify(file), QStringLiteral("200x100"));
-    QTRY_COMPARE(w->MailProcesses().size(), 1);
-    QTRY_VERIFY(!w->MailProcesses().first());  // ended, and read
+    QTRY_COMPARE(w->ProgramRuns().Processes().size(), 1);
+    QTRY_VERIFY(!w->ProgramRuns().Processes().first());  // ended, and read
     QCOMPARE(w->ViewerSettings().EmailProgram, 2);   // detected, kept for saving
   } else if (body.isEmpty()) {
     QCOMPARE(args, QStringList{file});

@@ -835,7 +835,7 @@ void SettingsTest::launchersSayWhenNothingStarted() {
   auto w = MakeWindow();
   w->Launch(DesktopIntegration::TLauncher::OtherProducts);
   // Once the opener has ended and its answer is read, the status bar says what came of it.
-  QTRY_VERIFY(std::all_of(w->MailProcesses().begin(), w->MailProcesses().end(),
+  QTRY_VERIFY(std::all_of(w->ProgramRuns().Processes().begin(), w->ProgramRuns().Processes().end(),
                           [](const QPointer<QProcess>& p) { return p.isNull(); }));
   QCOMPARE(w->StatusLabel(0)->text(), status);
 }
