@@ -232,7 +232,7 @@ TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner
     OnDpiEdited();
   }
   if (owner_.ViewerSettings().QuickSaveEnabled) SaveToFileItem->setText(tr("Quick &Save to File"));
-  if (!owner_.InSlideShow() && owner_.MaximizePreviewMenuItem() && owner_.MaximizePreviewMenuItem()->isChecked()) {
+  if (!owner_.SlideShowAndFullScreen().InSlideShow() && owner_.Widgets().MaximizePreviewItem && owner_.Widgets().MaximizePreviewItem->isChecked()) {
     setWindowState(windowState() | Qt::WindowMaximized);
   }
 }
@@ -525,8 +525,8 @@ bool TAdjustDialog::StoreChoices() {
 }
 
 void TAdjustDialog::reject() {
-  owner_.StatusLabel(0)->setText(tr("Cancelled by user."));
-  owner_.StatusLabel(0)->repaint();
+  owner_.Widgets().StatusPanel[0]->setText(tr("Cancelled by user."));
+  owner_.Widgets().StatusPanel[0]->repaint();
   QDialog::reject();
 }
 

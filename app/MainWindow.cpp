@@ -149,7 +149,6 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   }
 
   PageShown = false;
-  SlideShowActive = false;
   Settings.Load(*store_);
   document_->Places().Load(*store_);
   crop_->LoadOutputDpi();
@@ -209,18 +208,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
   Settings.MaximizeMainWindow = MaximizeMainItem ? MaximizeMainItem->isChecked() : Settings.MaximizeMainWindow;
   Settings.MaximizePreviewWindow =
       MaximizePreviewItem ? MaximizePreviewItem->isChecked() : Settings.MaximizePreviewWindow;
-  if (SlideShowActive) {
-    // The show took the bars away, not the user: the next start looks as before it.
-    Settings.MenuBarTicked = true;
-    Settings.ToolBarTicked = keptOptions_.toolBar;
-    Settings.StatusBarTicked = keptOptions_.statusBar;
-    Settings.MaximizeMainWindow = keptOptions_.maximizeMain;
-    Settings.MaximizePreviewWindow = keptOptions_.maximizePreview;
-  }
-  Settings.WindowGeometry = SlideShowActive ? keptGeometry_ : saveGeometry();
-  // Full screen is not kept for the next start: the window as it was before.
-  const bool fullScreen = SlideShowActive ? bool(keptWindowState_ & Qt::WindowFullScreen) : isFullScreen();
-  if (fullScreen && !geometryBeforeFullScreen_.isEmpty()) Settings.WindowGeometry = geometryBeforeFullScreen_;
+  slideShow_->KeepWindowForNextStart();
   navigation_->NoteOutlineWidth();
   navigation_->StopSearch();
   Sound->Stop();
@@ -276,7 +264,7 @@ void TMainWindow::BuildMenuBar() {
     fullScreenAction_->setCheckable(true);
     fullScreenAction_->setData(QStringList{K(Qt::Key_F11).toString(K::PortableText)});
     fullScreenAction_->setShortcut(K(Qt::Key_F11));
-    connect(fullScreenAction_, &QAction::triggered, this, &TMainWindow::FullScreen);
+    connect(fullScreenAction_, &QAction::triggered, this, [this] { slideShow_->FullScreen(); });
     addAction(fullScreenAction_);
     ViewKeys << fullScreenAction_;
   }
@@ -375,7 +363,7 @@ void TMainWindow::BuildMenuBar() {
   connect(SilentModeItem, &QAction::toggled, this, [this](bool on) { Settings.SilentMode = on; });
 
   QMenu* tools = bar->addMenu(tr("&Tools"));
-  SlideShowItem = AddCommand(tools, tr("&Slide Show"), K(), &TMainWindow::SlideShow);
+  SlideShowItem = AddCommand(tools, tr("&Slide Show"), K(), [this] { slideShow_->SlideShow(); });
   AddCommand(tools, tr("&Associate PDF extension"), K(), &TMainWindow::AssociatePdfExtension);
 
   QMenu* window = bar->addMenu(tr("&Window"));
@@ -761,5 +749,4 @@ void TMainWindow::ToggleMaximizeMainWindow() {
 
 QScrollBar* TMainWindow::PagesScrollBar() const { return PageScrollBar; }
 QScrollBar* TMainWindow::PageAreaScrollBar() const { return BoxScrollBar; }
-QMenu* TMainWindow::RecentFilesSubmenu() const { return RecentFilesMenu; }
 TPageLayoutView* TMainWindow::LayoutViewWidget() const { return LayoutView; }

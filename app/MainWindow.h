@@ -29,12 +29,14 @@
 #include "app/OpenDocument.h"
 #include "app/PageView.h"
 #include "app/SettingsDialogHost.h"
+#include "app/SlideShowAndFullScreen.h"
 #include "app/SoundPlayer.h"
 #include "app/StartupWork.h"
 #include "app/TextRecognitionJob.h"
 #include "app/VectorCropExport.h"
 #include "app/ViewGeometry.h"
 #include "app/ViewZoom.h"
+#include "app/WindowWidgets.h"
 #include "app/ViewerDialogs.h"
 #include "app/ViewerSettings.h"
 #include "app/ZoomAndLayout.h"
@@ -58,7 +60,9 @@ class TMainWindow : public QMainWindow,
                     public TSettingsDialogHost,
                     private TNavigationHost,
                     private TZoomLayoutHost,
-                    private TCropHost {
+                    private TCropHost,
+                    private TSlideShowHost,
+                    private TWindowWidgets {
   Q_OBJECT
  public:
   // dialogs answers the window's questions (the real dialogs when null); store
@@ -104,7 +108,9 @@ class TMainWindow : public QMainWindow,
   bool CurrentPageDrawn() const { return pictureExact_; }
   // Quarter turns counter-clockwise of the displayed page against the page as drawn.
   int ShownQuarterTurns() const { return zoomLayout_->QuarterTurns(); }
-  bool InSlideShow() const { return SlideShowActive; }
+  // Full screen and the slide show: their state and commands (F11, Tools >
+  // Slide Show and the show's keys).
+  TSlideShowAndFullScreen& SlideShowAndFullScreen() const { return *slideShow_; }
   // The crop tool: on or off, the selection, the marching ants, the crop
   // area on its page and the adjust window's choices.
   TCropTool& Crop() const { return *crop_; }
@@ -161,12 +167,11 @@ class TMainWindow : public QMainWindow,
   // whole (being written, damaged, or the password not given) leaves the
   // pages shown as they were and says so in the status bar.
   void ReloadDocument();
-  QAction* ReloadMenuItem() const { return ReloadItem; }
   void RenderCurrentPage();
-  void FirstPage();
-  void PreviousPage();
-  void NextPage();
-  void LastPage();
+  void FirstPage() override;
+  void PreviousPage() override;
+  void NextPage() override;
+  void LastPage() override;
   void GoToPage();
   void PageScrollBarScroll(int position);
   // A turn of the wheel over the page (120 a notch): scrolls the page and
@@ -191,29 +196,6 @@ class TMainWindow : public QMainWindow,
   void ToggleToolBar();
   void ToggleStatusBar();
   void ToggleMaximizeMainWindow();
-  // View > Full Screen (F11): the window over the whole screen, without its
-  // frame, the bars as they are; again, F11 or Esc put the window back as it
-  // was (maximised or not). The item is ticked while it is on. Nothing
-  // during the slide show, which has a presentation of its own.
-  void FullScreen();
-  // Back from full screen; false when the window was not in it.
-  bool LeaveFullScreen();
-  // Tools > Slide Show: the window becomes a borderless presentation of the
-  // page with its number above and the toolbar below. Esc leaves it for the
-  // window as it was, at the page shown (with EscEndsSlideShowProgram, Esc
-  // closes the window instead); the toolbar's Exit closes the window.
-  void SlideShow();
-  // Back from the presentation: the menu bar (unless the user had destroyed
-  // it), the page area, the bars, the frame, the window's place and the fit
-  // mode as before the show, at the page the show was on.
-  void EndSlideShow();
-  // The presentation's layout: the label centred at the top, the page at its
-  // natural width centred under the toolbar's height, the toolbar centred
-  // below the page.
-  void PlaceSlideShow() override;
-  // The slide show's keys (Space, Enter, Backspace, Home, End, Esc); false
-  // for any other key or outside the show.
-  bool SlideShowKey(int key);
 
   // File > Print (and the toolbar's Print): the print dialog, then the chosen
   // pages of the open document as one job on the chosen printer, titled with
@@ -228,7 +210,6 @@ class TMainWindow : public QMainWindow,
 
   // File > Recent Files: the files last opened, the latest first. A file that
   // is gone when chosen is taken off the list, and the user told so.
-  QMenu* RecentFilesSubmenu() const;
   void ShowRecentFiles();
   void OpenRecentFile(const QString& fileName);
 
@@ -263,7 +244,6 @@ class TMainWindow : public QMainWindow,
   // Finding, links and the outline panel: their state and commands (Ctrl+F,
   // F3, View > Outline, a click on a link) are the navigation's.
   TDocumentNavigation& Navigation() { return *navigation_; }
-  QAction* FindMenuItem() const { return FindItem; }
   // A rectangle in inches on the current page (from the top-left corner of
   // the page as drawn) in pixels of the displayed bitmap, turned as the view is.
   QRect InchesToShownPixels(const QRectF& inches) const;
@@ -275,9 +255,6 @@ class TMainWindow : public QMainWindow,
   // Back and forward (Alt+Left, Alt+Right, the mouse's back and forward
   // buttons) through the places that links, outline items, find results,
   // the page box, Go to page and Home / End jumped from.
-  // The Back and Forward menu items.
-  QAction* BackItem() const { return backItem_; }
-  QAction* ForwardItem() const { return forwardItem_; }
   TNavigationHistory::TPlace PlaceShown() const;
   // Before a jump: the place shown goes on the history.
   void NoteJump();
@@ -293,21 +270,12 @@ class TMainWindow : public QMainWindow,
   // page's place in it, and the current page is the page most in view.
   TPageDrawQueue* PageDrawQueue() const { return PageQueue; }
   TPageLayoutView* LayoutViewWidget() const override;
-  // View > Page Layout: the item of a layout (0 to 3) and "first page alone".
-  QAction* PageLayoutMenuItem(int layout) const { return PageLayoutItems[layout]; }
-  QAction* FirstPageAloneMenuItem() const { return FirstPageAloneItem; }
   // Scrolling the strip made another page the one most in view.
   void OnPageMostInView(int page);
-
-  // The View menu's item that shows the outline panel.
-  QAction* OutlineMenuItem() const { return OutlineItem; }
 
   // The thumbnails panel at the side of the page (View > Thumbnails), a tab
   // beside the outline; shown while the user keeps it shown
   // ("ThumbnailsShown") and a document is open. A click on a page goes there.
-  QDockWidget* ThumbnailsDockWidget() const { return ThumbnailsDock; }
-  TThumbnailPanel* ThumbnailsPanel() const { return Thumbnails; }
-  QAction* ThumbnailsMenuItem() const { return ThumbnailsItem; }
   void ToggleThumbnailsPanel();
   void ShowThumbnailsPanel();
   // The open document (or none) into the panel, at the current page.
@@ -475,59 +443,12 @@ class TMainWindow : public QMainWindow,
   // the room it is seen in: it moves the page across, as the arrows and a
   // drag do.
   QScrollBar* AcrossScrollBar() const override;
-  TGradientBackground* BackgroundWidget() const { return Background; }
-  // The status bar's panels 0 to 2.
-  QLabel* StatusLabel(int panel) const { return StatusPanel[panel]; }
   QToolBar* MainToolBarWidget() const override { return MainToolBar; }
-  // The toolbar's crop and open buttons, and the page number box on it.
-  QAction* CropButtonAction() const { return CropButton; }
-  QAction* OpenButtonAction() const { return OpenButton; }
-  QLineEdit* PageNumberEdit() const { return PageNumberBox; }
-  // The crop tool's menu item, checked with the button; its shortcut is the
-  // user's (CropToolKey).
+  // The crop tool's menu item and File > Save As (null once the menu bar is destroyed).
   QAction* CropToolMenuItem() const override { return CropToolItem; }
-  // Redraws the crop selection's outline (the marching ants) while it runs.
-  QTimer* SelectionOutlineTimer() const { return SelectionTimer; }
-  // The page's context menu's copy items.
-  QAction* PageMenuCopyAsTextItem() const { return PageMenuCopyAsText; }
-  QAction* PageMenuCopyAsImageItem() const { return PageMenuCopyAsImage; }
-  QAction* PageMenuCopyAsImageAndAdjustItem() const { return PageMenuCopyAsImageAndAdjust; }
-  // The page menu's text form items (form 0 to 2; null for another), and the menu.
-  QAction* PageMenuTextFormItem(int form) const { return form >= 0 && form < 3 ? PageMenuTextForms[form] : nullptr; }
-  QMenu* PageContextMenu() const { return PageMenu; }
-  // "Trim to ink" in the Copy menu (its shortcut the user's TrimToInkKey)
-  // and in the page's context menu.
-  QAction* TrimToInkMenuItem() const { return TrimToInkItem; }
-  QAction* PageMenuTrimToInkItem() const { return PageMenuTrimToInk; }
-  // The toolbar image indexes of the Save and e-mail buttons.
-  int SaveButtonImage() const { return saveButtonImage_; }
-  int EmailButtonImage() const { return emailButtonImage_; }
-  // Shows the tip of the day a moment after the start.
-  QTimer* TipTimer() const { return tipTimer_; }
-  // The page number during the slide show; visible exactly while it runs.
-  QLabel* SlideShowLabel() const { return slideShowLabel_; }
-  // Menu items; they go with the menu bar when it is destroyed (null then).
-  QAction* CopyAsTextMenuItem() const { return CopyAsTextItem; }
-  QAction* CopyAsImageMenuItem() const { return CopyAsImageItem; }
-  QAction* CopyAsImageAndAdjustMenuItem() const { return CopyAsImageAndAdjustItem; }
   QAction* SaveAsMenuItem() const override { return SaveAsItem; }
-  // The File menu's Save As that asks for a name while Quick Save is on (hidden otherwise).
-  QAction* SaveAsAskingMenuItem() const { return saveAsAskingItem_; }
-  QAction* SaveDocumentAsMenuItem() const { return SaveDocumentAsItem; }
-  QAction* SaveCropAreaOfPagesMenuItem() const { return SaveCropAreaOfPagesItem; }
-  QAction* PageMenuSaveCropAreaOfPagesItem() const { return PageMenuSaveCropAreaOfPages; }
-  QAction* SendAsEmailMenuItem() const { return SendAsEmailItem; }
-  QAction* SendToWordMenuItem() const { return SendToWordItem; }
-  QAction* SendToCorelMenuItem() const { return SendToCorelItem; }
-  QAction* ToolBarMenuItem() const { return ToolBarItem; }
-  QAction* StatusBarMenuItem() const { return StatusBarItem; }
-  QAction* MaximizeMainMenuItem() const { return MaximizeMainItem; }
-  QAction* MaximizePreviewMenuItem() const { return MaximizePreviewItem; }
-  QAction* SilentModeMenuItem() const { return SilentModeItem; }
-  QAction* NextPageMenuItem() const { return NextPageItem; }
-  QAction* PreviousPageMenuItem() const { return PreviousPageItem; }
-  QAction* FullScreenMenuItem() const { return FullScreenItem; }
-  QAction* SlideShowMenuItem() const { return SlideShowItem; }
+  // The window's widgets, menu items, buttons and timers.
+  const TWindowWidgets& Widgets() const { return *this; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -535,54 +456,9 @@ class TMainWindow : public QMainWindow,
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The window's widgets and menu items (see their accessors).
-  QPointer<QAction> ReloadItem;
-  QPointer<QMenu> RecentFilesMenu;
-  QPointer<QAction> FindItem;
   TPageDrawQueue* PageQueue = nullptr;
-  QPointer<TPageLayoutView> LayoutView;
-  QPointer<QAction> PageLayoutItems[4];
-  QPointer<QAction> FirstPageAloneItem;
-  QPointer<QAction> OutlineItem;
-  QDockWidget* ThumbnailsDock = nullptr;
-  TThumbnailPanel* Thumbnails = nullptr;
-  QPointer<QAction> ThumbnailsItem;
-  // The page area goes for good when the slide show starts.
-  QPointer<TPageArea> PageArea;
-  TPageView* PageView = nullptr;
-  QToolBar* MainToolBar = nullptr;
-  QAction* CropButton = nullptr;  // the crop button
-  // The crop tool's menu item, checked with the button; its shortcut is the
-  // user's (CropToolKey).
-  QPointer<QAction> CropToolItem;
-  QPointer<QAction> TrimToInkItem;
-  // The page number box on the toolbar.
-  QLineEdit* PageNumberBox = nullptr;
-  // The page view's keys: an action each, window wide.
-  QList<QAction*> ViewKeys;
-  QTimer* SelectionTimer = nullptr;
-  QMenu* PageMenu = nullptr;
-  QAction *PageMenuCopyAsText = nullptr, *PageMenuCopyAsImage = nullptr, *PageMenuCopyAsImageAndAdjust = nullptr;
-  // The crop area's text forms, CropTextForm 0 to 2, one of them ticked.
-  QAction* PageMenuTextForms[3] = {};
-  QAction* PageMenuTrimToInk = nullptr;
-  QPointer<QAction> CopyAsTextItem, CopyAsImageItem, CopyAsImageAndAdjustItem, SaveAsItem, SendAsEmailItem, SendToWordItem,
-      SendToExcelItem, SendToPowerPointItem, SendToVisioItem, SendToPublisherItem, SendToPhotoshopItem, SendToIllustratorItem, SendToCorelItem;
-  // The toolbar's send buttons, in the order of SendTo::kTargets.
-  std::array<QPointer<QAction>, 8> sendButtons_;
-  QPointer<QAction> SaveDocumentAsItem;
-  TGradientBackground* Background = nullptr;
-  QLabel* StatusPanel[3] = {};
-  // The page area's own vertical scroll bar, shown for one-page documents: it
-  // moves the page up and down inside the area.
-  QPointer<QScrollBar> BoxScrollBar;
-  QAction* OpenButton = nullptr;
-  // Menu items; they go with the menu bar when it is destroyed.
-  QPointer<QAction> ToolBarItem, StatusBarItem, MaximizeMainItem, MaximizePreviewItem,
-      SilentModeItem, NextPageItem, PreviousPageItem, FullScreenItem, SlideShowItem;
 
   // The window's state, read and written by the commands (MainWindow*.cpp).
   bool PageShown = false;
@@ -590,11 +466,9 @@ class TMainWindow : public QMainWindow,
   QImage CleanPage;
   // The displayed page bitmap (the picture of PageView).
   QImage Picture;
-  QPointer<QScrollBar> PageScrollBar;
   std::unique_ptr<TKestrel> PdfApi;
   // Panning with the crop tool off.
   int PanStartX = 0, PanStartY = 0;
-  bool SlideShowActive = false;
   TViewerSettings Settings;
   ViewGeometry::TBitmapLimits BitmapLimits;
   std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
@@ -637,7 +511,8 @@ class TMainWindow : public QMainWindow,
   QSize ShownPictureSize() const override { return Picture.size(); }
   bool DocumentOpen() const override;
   bool PagePictureShown() const override { return PageShown; }
-  bool SlideShowRunning() const override { return SlideShowActive; }
+  bool SlideShowRunning() const override { return slideShow_->InSlideShow(); }
+  void PlaceSlideShow() override { slideShow_->PlaceSlideShow(); }
   int ShownPageNumber() const override;
   QSize OpenPictureSize() const override;
   bool LastDrawSucceeded() const override { return lastRenderOk_; }
@@ -677,7 +552,6 @@ class TMainWindow : public QMainWindow,
   // room, at the page's place (hidden in the other layouts), and the page
   // kept out from under the bars.
   void SyncAcrossScrollBar();
-  QPointer<QScrollBar> acrossScrollBar_;
   // The open document in the strip, or back in the one-page view.
   void ShowDocumentInLayout() override;
   // The current page's picture from the draw queue (a stand-in scaled, or
@@ -697,37 +571,22 @@ class TMainWindow : public QMainWindow,
   // stand-in); a copy of the page that needs its pixels draws it now.
   bool pictureExact_ = true;
   void DrawCurrentPageNow();
-  void DestroyPageScrollBar();
+  void DestroyPageScrollBar() override;
   void CreatePageScrollBar();
   void PlacePageScrollBar() override;
-  QString PageText() const;
+  QString PageText() const override;
 
-  // The Window menu's bar and Maximize ticks as they stood when the slide
-  // show began: the show hides and destroys these, and the user did not.
-  struct TKeptWindowOptions {
-    bool toolBar = true, statusBar = true, maximizeMain = false, maximizePreview = false;
-  } keptOptions_;
-  // The window's place and size as they stood when the slide show began.
-  QByteArray keptGeometry_;
-  // The fit mode, the window's state and whether the user had destroyed the
-  // menu bar, when the slide show began.
-  TFitMode keptFitMode_ = TFitMode::FitPage;
-  Qt::WindowStates keptWindowState_;
-  bool keptMenuDestroyed_ = false;
-  // Full screen: its command (window wide, so that F11 outlives a destroyed
-  // menu bar; in the View menu while there is one), and the window's state
-  // and place before it, to go back to and to be kept when the window closes.
-  QAction* fullScreenAction_ = nullptr;
-  Qt::WindowStates stateBeforeFullScreen_;
-  QByteArray geometryBeforeFullScreen_;
+  // What the slide show asks of the window.
+  void OpenFromDialog() override { Open(true); }
+  void HideSidePanels() override;
+  void DestroyMenuBar() override { ToggleMenuBar(); }
+  bool MenuBarDestroyed() const override { return menuDestroyed_; }
+  void RebuildMenuBar() override;
+  void RebuildPageArea() override;
 
-  // The Back and Forward menu items.
-  QPointer<QAction> backItem_, forwardItem_;
   // The text recognition under way, and Esc while it runs.
   QPointer<TextRecognitionJob> recognition_;
   QPointer<CropPagesJob> cropPagesJob_;
-  QPointer<QAction> SaveCropAreaOfPagesItem;
-  QAction* PageMenuSaveCropAreaOfPages = nullptr;
   // Quick Save's steps, which Save crop area of pages... takes as well: the
   // output folder (made when missing; false after saying why), the name of
   // a file of format k from page pageNumber (areaText gives the area's text
@@ -740,18 +599,11 @@ class TMainWindow : public QMainWindow,
   // bytes as they are, to a new file renamed over fileName when complete.
   bool WriteImageFile(const QImage& image, int k, const QString& fileName, QString& error);
   bool SaveBytesFile(const QString& fileName, const QByteArray& bytes, QString& error);
-  QAction* cancelRecognitionKey_ = nullptr;
   TDesktopProgramRuns programRuns_;
   bool quickSaveBusy_ = false;
   QString saveDefaultExtension_ = QStringLiteral("txt");
   int saveFilterIndex_ = 1;
-  QPointer<QAction> saveAsAskingItem_;
-  QAction *saveButton_ = nullptr, *emailButton_ = nullptr;
-  int saveButtonImage_ = 11, emailButtonImage_ = 33;
-  QTimer* tipTimer_ = nullptr;
-  QLabel* slideShowLabel_ = nullptr;
-  // The Window menu's Menu Bar item, and whether the user destroyed the bar.
-  QPointer<QAction> menuBarItem_;
+  // Whether the user destroyed the menu bar.
   bool menuDestroyed_ = false;
 
   std::unique_ptr<TStartupWork> startup_;
@@ -765,4 +617,6 @@ class TMainWindow : public QMainWindow,
   bool lastRenderOk_ = false;
   std::unique_ptr<TZoomAndLayout> zoomLayout_ = 
       std::make_unique<TZoomAndLayout>(static_cast<TZoomLayoutHost&>(*this), *this, Settings);
+  std::unique_ptr<TSlideShowAndFullScreen> slideShow_ = std::make_unique<TSlideShowAndFullScreen>(
+      *this, static_cast<TSlideShowHost&>(*this), Widgets(), Settings, *zoomLayout_, *document_);
 };

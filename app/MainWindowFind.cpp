@@ -54,7 +54,7 @@ TShownDocument TMainWindow::ShownDocument() const {
   shown.pageDrawn = !Picture.isNull();
   shown.pageShown = PageShown;
   shown.cropToolOn = crop_->IsOn();
-  shown.slideShow = SlideShowActive;
+  shown.slideShow = slideShow_->InSlideShow();
   return shown;
 }
 
@@ -167,7 +167,7 @@ QPointF TMainWindow::ShownPixelToInches(QPoint pixel) const {
 }
 
 void TMainWindow::ScrollIntoView(const QRect& pixels) {
-  if (!PageArea || SlideShowActive || pixels.isEmpty()) return;
+  if (!PageArea || slideShow_->InSlideShow() || pixels.isEmpty()) return;
   const qreal ratio = zoomLayout_->PixelRatio();
   const QRect page = zoomLayout_->ShownPageRect();
   const QRectF shown(QPointF(page.topLeft()) + QPointF(pixels.topLeft()) / ratio, QSizeF(pixels.size()) / ratio);

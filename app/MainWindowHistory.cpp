@@ -7,7 +7,7 @@
 #include <QAction>
 
 TNavigationHistory::TPlace TMainWindow::PlaceShown() const {
-  return {document_->CurrentPage(), PageArea && !SlideShowActive ? zoomLayout_->ShownPageRect().topLeft() : QPoint()};
+  return {document_->CurrentPage(), PageArea && !slideShow_->InSlideShow() ? zoomLayout_->ShownPageRect().topLeft() : QPoint()};
 }
 
 void TMainWindow::NoteJump() {
@@ -34,7 +34,7 @@ void TMainWindow::ShowPlace(const TNavigationHistory::TPlace& place) {
     document_->SetCurrentPage(place.Page);
     RenderCurrentPage();
   }
-  if (PageArea && !SlideShowActive) zoomLayout_->PlacePage(place.Position.x(), place.Position.y());
+  if (PageArea && !slideShow_->InSlideShow()) zoomLayout_->PlacePage(place.Position.x(), place.Position.y());
 }
 
 void TMainWindow::SyncHistoryItems() {

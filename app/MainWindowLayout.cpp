@@ -18,7 +18,7 @@
 
 void TMainWindow::ShowDocumentInLayout() {
   if (!LayoutView || !PageArea) return;
-  const bool strip = Settings.PageLayout != 0 && document_->IsOpen() && !SlideShowActive;
+  const bool strip = Settings.PageLayout != 0 && document_->IsOpen() && !slideShow_->InSlideShow();
   if (strip && PageQueue->IsOpen() == false) PageQueue->Open(document_->File(), document_->Password());
   if (!strip || !PageQueue->IsOpen()) {
     // The one-page view: the page view back in the page area.

@@ -137,9 +137,9 @@ TDocumentPlaces::TPlace TMainWindow::PlaceOfView() const {
   TDocumentPlaces::TPlace place;
   place.Page = document_->CurrentPage();
   // The show's own fit is not the document's.
-  place.FitMode = SlideShowActive ? keptFitMode_ : zoomLayout_->Zoom().FitMode();
-  place.Zoomed = zoomLayout_->Zoom().Zoomed() && !SlideShowActive && zoomLayout_->Dpi() > 0;
-  if (place.Zoomed || (place.FitMode == TFitMode::ActualSize && !SlideShowActive && zoomLayout_->Dpi() > 0))
+  place.FitMode = slideShow_->InSlideShow() ? slideShow_->FitModeBeforeShow() : zoomLayout_->Zoom().FitMode();
+  place.Zoomed = zoomLayout_->Zoom().Zoomed() && !slideShow_->InSlideShow() && zoomLayout_->Dpi() > 0;
+  if (place.Zoomed || (place.FitMode == TFitMode::ActualSize && !slideShow_->InSlideShow() && zoomLayout_->Dpi() > 0))
     place.ZoomDpi = zoomLayout_->Dpi() / zoomLayout_->PixelRatio();
   return place;
 }
@@ -196,7 +196,7 @@ bool TMainWindow::RenderSelectedPage() {
 }
 
 bool TMainWindow::OnePageFromQueue() const {
-  return PageArea && !SlideShowActive && !zoomLayout_->LayoutShown() && document_->IsOpen();
+  return PageArea && !slideShow_->InSlideShow() && !zoomLayout_->LayoutShown() && document_->IsOpen();
 }
 
 bool TMainWindow::ShowOnePageFromQueue() {
@@ -278,12 +278,12 @@ void TMainWindow::RenderCurrentPage() {
   RenderSelectedPage();
   StatusPanel[2]->setText(PageText());
   Thumbnails->SetCurrentPage(document_->CurrentPage());
-  if (PageScrollBar && !SlideShowActive && PageScrollBar->isVisible()) {
+  if (PageScrollBar && !slideShow_->InSlideShow() && PageScrollBar->isVisible()) {
     const QSignalBlocker block(PageScrollBar);
     PageScrollBar->setValue(document_->CurrentPage());
   }
   // A new page is shown from its top.
-  if (PageArea && !SlideShowActive) zoomLayout_->PlacePage(zoomLayout_->ShownPageRect().x(), 0);
+  if (PageArea && !slideShow_->InSlideShow()) zoomLayout_->PlacePage(zoomLayout_->ShownPageRect().x(), 0);
   SyncBoxScrollBar();
   PlaceSlideShow();
   if (PageNumberBox) PageNumberBox->setText(QString::number(document_->CurrentPage()));
@@ -359,7 +359,7 @@ void TMainWindow::WheelOverPage(int delta, bool zoom, QPoint at) {
 
 void TMainWindow::ScrollOrTurn(Qt::Orientation orientation, int pixels) {
   if (!document_->IsOpen()) return;
-  if (!PageArea || SlideShowActive) {
+  if (!PageArea || slideShow_->InSlideShow()) {
     pixels < 0 ? NextPage() : PreviousPage();
     return;
   }
@@ -482,7 +482,7 @@ QScrollBar* TMainWindow::AcrossScrollBar() const { return acrossScrollBar_; }
 
 void TMainWindow::SyncAcrossScrollBar() {
   const bool onePage =
-      PageArea && !SlideShowActive && !zoomLayout_->LayoutShown() && PageView->parentWidget() == PageArea;
+      PageArea && !slideShow_->InSlideShow() && !zoomLayout_->LayoutShown() && PageView->parentWidget() == PageArea;
   if (acrossScrollBar_) {
     const QRect page = zoomLayout_->ShownPageRect();
     const QSize room = zoomLayout_->PageRoom();

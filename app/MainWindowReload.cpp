@@ -83,7 +83,7 @@ void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const Q
   LoadThumbnails();
   // The new page is drawn before it takes the old one's place, at the zoom
   // and turn shown and where the page stood.
-  if (SlideShowActive || !PageArea) {
+  if (slideShow_->InSlideShow() || !PageArea) {
     RenderCurrentPage();
   } else {
     zoomLayout_->FitAsPlace(&view);

@@ -34,7 +34,7 @@ void TMainWindow::ToggleThumbnailsPanel() {
 
 void TMainWindow::ShowThumbnailsPanel() {
   if (ThumbnailsItem) ThumbnailsItem->setChecked(Settings.ThumbnailsShown);
-  const bool show = Settings.ThumbnailsShown && document_->IsOpen() && !SlideShowActive;
+  const bool show = Settings.ThumbnailsShown && document_->IsOpen() && !slideShow_->InSlideShow();
   if (show == ThumbnailsDock->isVisible()) return;
   if (!show) {
     ThumbnailsDock->hide();

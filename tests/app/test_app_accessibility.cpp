@@ -113,9 +113,9 @@ void AccessibilityTest::init() { QFile::remove(SettingsFile()); }
 
 std::unique_ptr<TMainWindow> AccessibilityTest::WindowWithEverythingShown() {
   auto w = MakeWindow(nav_);
-  if (!w->ThumbnailsMenuItem()->isChecked()) w->ThumbnailsMenuItem()->trigger();
-  if (!w->OutlineMenuItem()->isChecked()) w->OutlineMenuItem()->trigger();
-  w->FindMenuItem()->trigger();
+  if (!w->Widgets().ThumbnailsItem->isChecked()) w->Widgets().ThumbnailsItem->trigger();
+  if (!w->Widgets().OutlineItem->isChecked()) w->Widgets().OutlineItem->trigger();
+  w->Widgets().FindItem->trigger();
   QCoreApplication::processEvents();
   return w;
 }
@@ -155,7 +155,7 @@ void AccessibilityTest::mainWindowControlsHaveNames() {
   auto w = WindowWithEverythingShown();
   QVERIFY(w->Navigation().FindBar()->isVisible());
   QVERIFY(w->Navigation().OutlineDock()->isVisible());
-  QVERIFY(w->ThumbnailsDockWidget()->isVisible());
+  QVERIFY(w->Widgets().ThumbnailsDock->isVisible());
   QStringList found;
   for (const int layout : {0, 1}) {
     w->ZoomAndLayout().SetPageLayout(layout, true);
@@ -194,12 +194,12 @@ void AccessibilityTest::dialogControlsHaveNamesAndDescriptions() {
       {"About", [&] { w->About(); }},
       {"Adjust", [&] { w->CopyAsImageAndAdjust(); }},
       {"Save crop area of pages", [&] {
-         w->CropButtonAction()->trigger();
+         w->Widgets().CropButton->trigger();
          const QPointF origin = w->PageViewWidget()->PictureOrigin();
          w->OnPageMouseDown(Qt::LeftButton, origin + QPointF(20, 20));
          w->OnPageMouseMove(Qt::LeftButton, origin + QPointF(120, 90));
          w->SaveCropAreaOfPages();
-         w->CropButtonAction()->trigger();
+         w->Widgets().CropButton->trigger();
        }},
   };
   for (const auto& [name, command] : commands) {
@@ -281,7 +281,7 @@ void AccessibilityTest::tabGoesThroughTheWindowInOrder() {
   w->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(w.get()));
   QWidget* area = w->PageAreaWidget();
-  QWidget* pageBox = w->PageNumberEdit();
+  QWidget* pageBox = w->Widgets().PageNumberBox;
   QWidget* findField = w->Navigation().FindBar()->Field();
   QWidget* outline = w->Navigation().Outline()->Tree();
   // The pages are drawn off the window's thread: the grabs below compare

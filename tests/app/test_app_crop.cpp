@@ -130,7 +130,7 @@ void CropTest::Drag(TMainWindow& w, QPoint from, QPoint to) {
 }
 
 void CropTest::Select(TMainWindow& w, QPoint from, QPoint to) {
-  if (w.Crop().State() != 1) w.CropButtonAction()->trigger();
+  if (w.Crop().State() != 1) w.Widgets().CropButton->trigger();
   QCOMPARE(w.Crop().State(), 1);
   Drag(w, from, to);
 }
@@ -338,12 +338,12 @@ void CropTest::digitsReaders() {
 
 void CropTest::cropButtonAndDrag() {
   auto w = MakeWindow(letter_);
-  QVERIFY(!w->SelectionOutlineTimer()->isActive());
-  w->CropButtonAction()->trigger();
+  QVERIFY(!w->Widgets().SelectionTimer->isActive());
+  w->Widgets().CropButton->trigger();
   QCOMPARE(w->Crop().State(), 1);
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Select an area to crop."));
-  QVERIFY(w->SelectionOutlineTimer()->isActive());
-  QCOMPARE(w->SelectionOutlineTimer()->interval(), 440);
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Select an area to crop."));
+  QVERIFY(w->Widgets().SelectionTimer->isActive());
+  QCOMPARE(w->Widgets().SelectionTimer->interval(), 440);
   QCOMPARE(int(w->Crop().AntsPhase()), 128);
   Drag(*w, QPoint(110, 60), QPoint(10, 10));
   QCOMPARE(QList<int>({w->Crop().Anchor().x(), w->Crop().Anchor().y(), w->Crop().Corner().x(), w->Crop().Corner().y()}), QList<int>({110, 60, 10, 10}));
@@ -352,13 +352,13 @@ void CropTest::cropButtonAndDrag() {
   Drag(*w, QPoint(130, 70), QPoint(w->DisplayedPicture().width() + 50, -30));
   QCOMPARE(QList<int>({w->Crop().Corner().x(), w->Crop().Corner().y()}), QList<int>({w->DisplayedPicture().width() - 1, 0}));
   // Off: the outline goes, the corners stay; on again starts from nothing.
-  w->CropButtonAction()->trigger();
+  w->Widgets().CropButton->trigger();
   QCOMPARE(w->Crop().State(), 0);
-  QVERIFY(!w->SelectionOutlineTimer()->isActive());
+  QVERIFY(!w->Widgets().SelectionTimer->isActive());
   QVERIFY(!w->PageViewWidget()->OutlineShown());
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Ready."));
   QCOMPARE(w->Crop().Anchor().x(), 130);
-  w->CropButtonAction()->trigger();
+  w->Widgets().CropButton->trigger();
   QCOMPARE(QList<int>({w->Crop().Anchor().x(), w->Crop().Anchor().y(), w->Crop().Corner().x(), w->Crop().Corner().y()}), QList<int>({0, 0, 0, 0}));
   // The tool stays on across pages; opening a document switches it off.
   w->NextPage();
@@ -366,8 +366,8 @@ void CropTest::cropButtonAndDrag() {
   w->Document().SetFileToOpen(wide_);
   w->Open(false);
   QCOMPARE(w->Crop().State(), 0);
-  QVERIFY(!w->CropButtonAction()->isChecked());
-  QVERIFY(!w->SelectionOutlineTimer()->isActive());
+  QVERIFY(!w->Widgets().CropButton->isChecked());
+  QVERIFY(!w->Widgets().SelectionTimer->isActive());
 }
 
 void CropTest::outlineIsPaintedOverTheCleanPage() {
@@ -422,11 +422,11 @@ void CropTest::rightPressKeepsTheRectangle() {
   QTest::mouseRelease(w->PageViewWidget(), Qt::RightButton, {}, QPoint(200, 200));
   QCOMPARE(w->Crop().Rect(), QRect(10, 10, 100, 50));
   // The popup's copy commands are the window's.
-  QCOMPARE(w->PageMenuCopyAsTextItem()->text(), QStringLiteral("&Copy as text"));
-  QCOMPARE(w->PageMenuCopyAsImageItem()->text(), QStringLiteral("Copy as &image"));
-  QCOMPARE(w->PageMenuCopyAsImageAndAdjustItem()->text(), QStringLiteral("Copy as image and adjust size"));
-  QCOMPARE(w->PageMenuCopyAsImageAndAdjustItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
-  w->PageMenuCopyAsImageItem()->trigger();
+  QCOMPARE(w->Widgets().PageMenuCopyAsText->text(), QStringLiteral("&Copy as text"));
+  QCOMPARE(w->Widgets().PageMenuCopyAsImage->text(), QStringLiteral("Copy as &image"));
+  QCOMPARE(w->Widgets().PageMenuCopyAsImageAndAdjust->text(), QStringLiteral("Copy as image and adjust size"));
+  QCOMPARE(w->Widgets().PageMenuCopyAsImageAndAdjust->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+  w->Widgets().PageMenuCopyAsImage->trigger();
   QCOMPARE(ClipboardImage().size(), QSize(100, 50));
 }
 
@@ -471,7 +471,7 @@ void CropTest::copyEqualsTheRenderCut() {
   QCOMPARE(rendered.size(), w->DisplayedPicture().size());
   Select(*w, QPoint(50, 100), QPoint(151, 151));  // 101 x 51
   w->CopyAsImage();
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
   const QImage copied = ClipboardImage();
   QCOMPARE(copied.size(), QSize(101, 51));
   QCOMPARE(copied, rendered.copy(50, 100, 101, 51));
@@ -494,7 +494,7 @@ void CropTest::clickCopiesTheWholePage() {
   w->CopyAsImage();
   QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()));
   // With the tool off as well.
-  w->CropButtonAction()->trigger();
+  w->Widgets().CropButton->trigger();
   QGuiApplication::clipboard()->clear();
   w->CopyAsImage();
   QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()));
@@ -561,7 +561,7 @@ void CropTest::adjustWindowSizes() {
   };
   w->CopyAsImageAndAdjust();
   QCOMPARE(w->Crop().AdjustChoices().outputDpi, 2 * D);
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Enlarged image copied to clipboard."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Enlarged image copied to clipboard."));
   QCOMPARE(ClipboardImage(), RenderAt(*w, 2 * D).copy(40, 60, 202, 102));
 
   // Pixel size: 300 x 300 for a 200 x 100 area asks for the larger ratio.
@@ -650,7 +650,7 @@ void CropTest::adjustRefusals() {
   };
   w->CopyAsImageAndAdjust();
   QVERIFY(ClipboardUnchanged());
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Adjust image size and/or DPI"));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Adjust image size and/or DPI"));
 }
 
 void CropTest::adjustCancelAndSameResolution() {
@@ -661,7 +661,7 @@ void CropTest::adjustCancelAndSameResolution() {
     f.reject();
   };
   w->CopyAsImageAndAdjust();
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Cancelled by user."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Cancelled by user."));
   QVERIFY(ClipboardUnchanged());
   // The display's resolution and a quarter turn: the displayed cut-out turned.
   dialogs_->adjust = [&](TAdjustDialog& f) {
@@ -670,7 +670,7 @@ void CropTest::adjustCancelAndSameResolution() {
     f.OnOk();
   };
   w->CopyAsImageAndAdjust();
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
   QCOMPARE(ClipboardImage(), Rotate90(90, Rgb(w->DisplayedPicture()).copy(20, 30, 101, 51)));
   // A click (away from the area, which it would move) and then adjust: the
   // tool goes off and the page is taken whole.
@@ -759,10 +759,10 @@ void CropTest::zoomInSwitchesTheToolOff() {
   Select(*w, QPoint(40, 40), QPoint(80, 60));
   w->ZoomAndLayout().ZoomIn();
   QCOMPARE(w->Crop().State(), 0);
-  QVERIFY(!w->CropButtonAction()->isChecked());
-  QVERIFY(!w->SelectionOutlineTimer()->isActive());
+  QVERIFY(!w->Widgets().CropButton->isChecked());
+  QVERIFY(!w->Widgets().SelectionTimer->isActive());
   QCOMPARE(QList<int>({w->Crop().Anchor().x(), w->Crop().Anchor().y(), w->Crop().Corner().x(), w->Crop().Corner().y()}), QList<int>({50, 50, 100, 75}));
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Ready."));
 }
 
 void CropTest::handlesResizeAndTheInsideMoves() {
@@ -840,7 +840,7 @@ void CropTest::copyTakesTheChosenResolution() {
   // The resolution chosen for pictures serves Copy as image as it serves Save As.
   ChooseOutputDpi(*w, 2 * D);
   QVERIFY(w->CopyAsImage());
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
   QCOMPARE(ClipboardImage(), RenderAt(*w, 2 * D).copy(100, 200, 202, 102));
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_.filePath("same.png");

@@ -57,7 +57,7 @@ std::unique_ptr<TMainWindow> CropPagesTest::WindowWithArea(const QString& pdf, c
   auto w = MakeWindow(pdf);
   TViewerSettings& settings = w->ViewerSettingsToChange();
   settings.FileType = 3;  // PNG
-  if (w->Crop().State() != 1) w->CropButtonAction()->trigger();
+  if (w->Crop().State() != 1) w->Widgets().CropButton->trigger();
   // Pixels of the page bitmap, which the view centres in its room.
   const double scale = w->DisplayResolution() / 72.0;
   const QPointF origin = w->PageViewWidget()->PictureOrigin();
@@ -140,7 +140,7 @@ void CropPagesTest::oddPagesOneFileEach() {
   const QImage first(out_ + "/page-1.png"), third(out_ + "/page-3.png");
   QCOMPARE(first.size(), third.size());
   QVERIFY(first != third);
-  QVERIFY(w->StatusLabel(0)->text().contains("3 files saved to " + out_));
+  QVERIFY(w->Widgets().StatusPanel[0]->text().contains("3 files saved to " + out_));
   // Again: the files already there stay, the new ones take names beside them.
   w->SaveCropAreaOfPages();
   QTRY_VERIFY_WITH_TIMEOUT(!w->CropPagesRunning(), 60000);
@@ -199,7 +199,7 @@ void CropPagesTest::pagesTheAreaMissesAreSkippedAndCounted() {
   w->SaveCropAreaOfPages();
   QTRY_VERIFY_WITH_TIMEOUT(!w->CropPagesRunning(), 60000);
   QCOMPARE(Written(), QStringList({"page-1.png", "page-3.png"}));
-  QVERIFY2(w->StatusLabel(0)->text().contains("1 page skipped"), qPrintable(w->StatusLabel(0)->text()));
+  QVERIFY2(w->Widgets().StatusPanel[0]->text().contains("1 page skipped"), qPrintable(w->Widgets().StatusPanel[0]->text()));
 }
 
 void CropPagesTest::cancelKeepsTheFilesWritten() {
@@ -216,8 +216,8 @@ void CropPagesTest::cancelKeepsTheFilesWritten() {
   connect(job, &CropPagesJob::PageDone, cancel, [cancel] { cancel->click(); });
   QTRY_VERIFY_WITH_TIMEOUT(!w->CropPagesRunning(), 60000);
   QCOMPARE(Written(), QStringList({"page-1.png"}));
-  QVERIFY2(w->StatusLabel(0)->text().startsWith("Cancelled"), qPrintable(w->StatusLabel(0)->text()));
-  QVERIFY(w->StatusLabel(0)->text().contains("1 file saved to " + out_));
+  QVERIFY2(w->Widgets().StatusPanel[0]->text().startsWith("Cancelled"), qPrintable(w->Widgets().StatusPanel[0]->text()));
+  QVERIFY(w->Widgets().StatusPanel[0]->text().contains("1 file saved to " + out_));
 }
 
 QTEST_MAIN(CropPagesTest)

@@ -112,7 +112,7 @@ void CropTextFormsTest::init() {
 }
 
 void CropTextFormsTest::SelectTable(TMainWindow& w) {
-  if (w.Crop().State() != 1) w.CropButtonAction()->trigger();
+  if (w.Crop().State() != 1) w.Widgets().CropButton->trigger();
   QCOMPARE(w.Crop().State(), 1);
   // Points of the page to pixels of its bitmap, a margin of 20 points round
   // the table's cells.
@@ -191,18 +191,18 @@ void CropTextFormsTest::tableHtmlEscapesItsCellsAndMarksNumbers() {
 void CropTextFormsTest::menuAndSettingsDialogChooseTheForm() {
   auto w = MakeWindow(table_);
   for (int form = 0; form < 3; ++form) {
-    QVERIFY(w->PageMenuTextFormItem(form));
-    QVERIFY(w->PageContextMenu()->actions().contains(w->PageMenuTextFormItem(form)));
+    QVERIFY(w->Widgets().PageMenuTextFormItem(form));
+    QVERIFY(w->Widgets().PageMenu->actions().contains(w->Widgets().PageMenuTextFormItem(form)));
   }
-  QCOMPARE(w->PageMenuTextFormItem(0)->text(), QStringLiteral("Text as &laid out"));
+  QCOMPARE(w->Widgets().PageMenuTextFormItem(0)->text(), QStringLiteral("Text as &laid out"));
   // The menu ticks the form of the settings when it opens.
-  emit w->PageContextMenu()->aboutToShow();
-  QVERIFY(w->PageMenuTextFormItem(0)->isChecked());
-  w->PageMenuTextFormItem(2)->trigger();
+  emit w->Widgets().PageMenu->aboutToShow();
+  QVERIFY(w->Widgets().PageMenuTextFormItem(0)->isChecked());
+  w->Widgets().PageMenuTextFormItem(2)->trigger();
   QCOMPARE(w->ViewerSettings().CropTextForm, 2);
-  emit w->PageContextMenu()->aboutToShow();
-  QCOMPARE(QList<bool>({w->PageMenuTextFormItem(0)->isChecked(), w->PageMenuTextFormItem(1)->isChecked(),
-                        w->PageMenuTextFormItem(2)->isChecked()}),
+  emit w->Widgets().PageMenu->aboutToShow();
+  QCOMPARE(QList<bool>({w->Widgets().PageMenuTextFormItem(0)->isChecked(), w->Widgets().PageMenuTextFormItem(1)->isChecked(),
+                        w->Widgets().PageMenuTextFormItem(2)->isChecked()}),
            QList<bool>({false, false, true}));
   // The settings dialog shows it and changes it.
   dialogs_->modal = [&](QDialog& d) {
@@ -214,8 +214,8 @@ void CropTextFormsTest::menuAndSettingsDialogChooseTheForm() {
   };
   w->GeneralSettings();
   QCOMPARE(w->ViewerSettings().CropTextForm, 1);
-  emit w->PageContextMenu()->aboutToShow();
-  QVERIFY(w->PageMenuTextFormItem(1)->isChecked());
+  emit w->Widgets().PageMenu->aboutToShow();
+  QVERIFY(w->Widgets().PageMenuTextFormItem(1)->isChecked());
   // And the settings file keeps it.
   w->close();
   QCOMPARE(QSettings(SettingsFile(), QSettings::IniFormat).value("CropTextForm").toInt(), 1);
@@ -231,7 +231,7 @@ void CropTextFormsTest::copyAndSaveInEachForm_data() {
 void CropTextFormsTest::copyAndSaveInEachForm() {
   QFETCH(int, form);
   auto w = MakeWindow(table_);
-  w->PageMenuTextFormItem(form)->trigger();
+  w->Widgets().PageMenuTextFormItem(form)->trigger();
   SelectTable(*w);
 
   // What the engine reads in the same area in that form, from a document of

@@ -101,11 +101,11 @@ void SaveDocumentTest::textOfEveryPage() {
   const QString pdf = dir_->filePath("three.pdf");
   QVERIFY(TestPdf::Write(pdf, TestPdf::Make(3)));
   auto w = MakeWindow(pdf);
-  QVERIFY(w->SaveDocumentAsMenuItem()->isEnabled());
-  TStatusRecorder status(w->StatusLabel(0));
+  QVERIFY(w->Widgets().SaveDocumentAsItem->isEnabled());
+  TStatusRecorder status(w->Widgets().StatusPanel[0]);
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_->filePath("book.txt");
-  w->SaveDocumentAsMenuItem()->trigger();
+  w->Widgets().SaveDocumentAsItem->trigger();
   QCOMPARE(dialogs_->filtersSeen.size(), 9);
   QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
   const QStringList pages = EnginePageTexts(pdf);
@@ -121,7 +121,7 @@ void SaveDocumentTest::picturePerPage() {
   const QString pdf = dir_->filePath("twelve.pdf");
   QVERIFY(TestPdf::Write(pdf, TestPdf::Make(12)));
   auto w = MakeWindow(pdf);
-  w->PageNumberEdit()->setText(QStringLiteral("5"));
+  w->Widgets().PageNumberBox->setText(QStringLiteral("5"));
   w->OnPageNumberEntered();
   QCOMPARE(w->Document().CurrentPage(), 5);
   const int dpi = w->DisplayResolution();
@@ -144,7 +144,7 @@ void SaveDocumentTest::picturePerPage() {
   QCOMPARE(w->Document().CurrentPage(), 5);
   QCOMPARE(w->DisplayResolution(), dpi);
   QCOMPARE(w->SaveDefaultExtension(), QStringLiteral("png"));
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Ready."));
 }
 
 void SaveDocumentTest::pagesInEachFormat_data() {
@@ -235,7 +235,7 @@ void SaveDocumentTest::pageThatFailsStopsTheRun() {
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_->filePath("book.png");
   dialogs_->confirmAnswer = true;
-  TStatusRecorder status(w->StatusLabel(0));
+  TStatusRecorder status(w->Widgets().StatusPanel[0]);
   w->SaveDocumentAs();
   QCOMPARE(dialogs_->messages.size(), 1);
   const QString message = dialogs_->messages.first();

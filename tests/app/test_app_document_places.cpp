@@ -113,8 +113,8 @@ void DocumentPlacesTest::reopenedAtPageAndZoom() {
   QCOMPARE(w->Document().CurrentPage(), page);
   QCOMPARE(w->CurrentFitMode(), fitMode);
   QCOMPARE(w->CurrentZoomState() == TZoomState::Zoomed, zoomSteps > 0);
-  QCOMPARE(w->PageNumberEdit()->text(), QString::number(page));
-  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page %1 of 3").arg(page));
+  QCOMPARE(w->Widgets().PageNumberBox->text(), QString::number(page));
+  QCOMPARE(w->Widgets().StatusPanel[2]->text(), QStringLiteral("Page %1 of 3").arg(page));
   QVERIFY(w->PagesScrollBar());
   QCOMPARE(w->PagesScrollBar()->value(), page);
   QVERIFY(qAbs(w->DisplayResolution() - dpi) <= 1);

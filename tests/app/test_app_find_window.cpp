@@ -121,8 +121,8 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
                           .arg(w->ZoomAndLayout().PageRoom().height())));
   // One match only: the next one wraps round to it, and the status bar says so.
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_F3);
-  QVERIFY2(w->StatusLabel(0)->text().startsWith(QStringLiteral("Reached the end of the document")),
-           qPrintable(w->StatusLabel(0)->text()));
+  QVERIFY2(w->Widgets().StatusPanel[0]->text().startsWith(QStringLiteral("Reached the end of the document")),
+           qPrintable(w->Widgets().StatusPanel[0]->text()));
   // Esc closes the bar and takes the marks away; the page stays.
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Escape);
   QVERIFY(!w->Navigation().FindBar()->isVisible());
@@ -139,15 +139,15 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
   QCOMPARE(w->PageViewWidget()->CurrentHighlights().size(), 1);
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Return, Qt::ShiftModifier);
   QCOMPARE(w->Document().CurrentPage(), 8);
-  QVERIFY2(w->StatusLabel(0)->text().startsWith(QStringLiteral("Reached the beginning of the document")),
-           qPrintable(w->StatusLabel(0)->text()));
+  QVERIFY2(w->Widgets().StatusPanel[0]->text().startsWith(QStringLiteral("Reached the beginning of the document")),
+           qPrintable(w->Widgets().StatusPanel[0]->text()));
   QCOMPARE(w->Navigation().FindBar()->Status(), QStringLiteral("Reached the beginning of the document, continued from the end. Match 8 of 8."));
   // Nothing found: said in the bar and the status bar.
   w->Navigation().FindBar()->Field()->setText(QStringLiteral("xylophone"));
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Return);
   QTRY_VERIFY_WITH_TIMEOUT(!w->Navigation().Searching(), 60000);
   QCOMPARE(w->Navigation().FindBar()->Status(), QStringLiteral("No match."));
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("\"xylophone\" is not found in the document."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("\"xylophone\" is not found in the document."));
   QVERIFY(w->PageViewWidget()->CurrentHighlights().isEmpty() && w->PageViewWidget()->Highlights().isEmpty());
 }
 
@@ -221,7 +221,7 @@ void FindWindowTest::longSearchLeavesTheWindowResponsive() {
 void FindWindowTest::findKeyInTheHotkeySettings() {
   {
     auto w = MakeWindow(QString());
-    QCOMPARE(w->FindMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    QCOMPARE(w->Widgets().FindItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
     // The dialog lists it after the crop tool's; its value is stored apart.
     dialogs_->modal = [&](QDialog& dialog) {
       auto& form = static_cast<TShortcutSettingsDialog&>(dialog);
@@ -236,7 +236,7 @@ void FindWindowTest::findKeyInTheHotkeySettings() {
       form.OnOk();
     };
     w->HotkeySettings();
-    QCOMPARE(w->FindMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    QCOMPARE(w->Widgets().FindItem->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     w->close();
   }
   QSettings stored(SettingsFile(), QSettings::IniFormat);
@@ -247,8 +247,8 @@ void FindWindowTest::findKeyInTheHotkeySettings() {
   stored.setValue("Keys", QStringLiteral("16454|16472|16457|16467|16453|49239|49232|49221|49238|49218|49217|49225|49219"));
   stored.sync();
   auto w = MakeWindow(QString());
-  QVERIFY(w->FindMenuItem()->shortcut().isEmpty());
-  QCOMPARE(w->CopyAsTextMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+  QVERIFY(w->Widgets().FindItem->shortcut().isEmpty());
+  QCOMPARE(w->Widgets().CopyAsTextItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
 }
 
 void FindWindowTest::linksUnderThePointer() {
@@ -276,25 +276,25 @@ void FindWindowTest::linksUnderThePointer() {
   // Over a link: a hand, and where it goes in the status bar; off it, neither.
   Hover(*w, ViewPoint(*w, internalBox));
   QTRY_COMPARE(w->PageViewWidget()->cursor().shape(), Qt::PointingHandCursor);
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
   Hover(*w, ViewPoint(*w, internalBox.translated(0, 3)));
   QTRY_COMPARE(w->PageViewWidget()->cursor().shape(), Qt::ArrowCursor);
-  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), TMainWindow::kReady);
   // Leaving the page from a link takes its words away as well.
   Hover(*w, ViewPoint(*w, internalBox));
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(w->PageViewWidget(), &leave);
   QCOMPARE(w->PageViewWidget()->cursor().shape(), Qt::ArrowCursor);
-  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), TMainWindow::kReady);
 
   // The crop tool on: links are not followed, the press starts an area.
-  w->CropButtonAction()->setChecked(true);
+  w->Widgets().CropButton->setChecked(true);
   w->OnCropButton();
   QTest::mouseClick(w->PageViewWidget(), Qt::LeftButton, {}, ViewPoint(*w, internalBox));
   QCOMPARE(w->Document().CurrentPage(), 1);
   QVERIFY(w->PageViewWidget()->cursor().shape() != Qt::PointingHandCursor);
-  w->CropButtonAction()->setChecked(false);
+  w->Widgets().CropButton->setChecked(false);
   w->OnCropButton();
 
   // A click goes to the target page.
@@ -304,7 +304,7 @@ void FindWindowTest::linksUnderThePointer() {
   // An address goes to the opener as its one argument.
   w->FirstPage();
   Hover(*w, ViewPoint(*w, uriBox));
-  QTRY_COMPARE(w->StatusLabel(0)->text(), QStringLiteral("https://example.org/velomira?find=1"));
+  QTRY_COMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("https://example.org/velomira?find=1"));
   QTest::mouseClick(w->PageViewWidget(), Qt::LeftButton, {}, ViewPoint(*w, uriBox));
   QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, 20000);
   QFile noted(record);
@@ -316,12 +316,12 @@ void FindWindowTest::linksUnderThePointer() {
   other.Kind = TKestrelTarget::kOtherFile;
   other.Text = u"report.pdf";
   w->Navigation().FollowTarget(other);
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Link to another file: report.pdf"));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Link to another file: report.pdf"));
   TKestrelTarget script;
   script.Kind = TKestrelTarget::kUri;
   script.Text = u"file:///bin/sh";
   w->Navigation().FollowTarget(script);
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("file:///bin/sh is not opened: only web and mail addresses are."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("file:///bin/sh is not opened: only web and mail addresses are."));
   QCOMPARE(w->Document().CurrentPage(), 1);
 }
 
@@ -365,11 +365,11 @@ void FindWindowTest::linkHandOverEveryPageOfTheStrip() {
   // Over the link the pointer is the hand and the status bar says where it goes.
   hover(onPageOne(link.center()));
   QTRY_COMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
   // Just below it, and on the current page, neither.
   hover(onPageOne(QPointF(link.center().x(), link.bottom() + 0.1)));
   QTRY_COMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
-  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), TMainWindow::kReady);
   hover(view->PageInView(2).center());
   QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
   // Leaving the strip from the link takes the hand away.
@@ -378,13 +378,13 @@ void FindWindowTest::linkHandOverEveryPageOfTheStrip() {
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(view, &leave);
   QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
-  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), TMainWindow::kReady);
   // With the crop tool on, links are not pointed at.
-  w->CropButtonAction()->setChecked(true);
+  w->Widgets().CropButton->setChecked(true);
   w->OnCropButton();
   hover(onPageOne(link.center()));
   QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
-  w->CropButtonAction()->setChecked(false);
+  w->Widgets().CropButton->setChecked(false);
   w->OnCropButton();
   // A click on the link of the other page follows it.
   QTest::mouseClick(viewport, Qt::LeftButton, {}, onPageOne(link.center()));
@@ -397,7 +397,7 @@ void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
   {
     auto w = MakeWindow(nav_);
     QVERIFY(w->Navigation().OutlineDock()->isVisible());
-    QVERIFY(w->OutlineMenuItem()->isChecked());
+    QVERIFY(w->Widgets().OutlineItem->isChecked());
     QTreeWidget* tree = w->Navigation().Outline()->Tree();
     QCOMPARE(tree->topLevelItemCount(), 2);
     // Opened as its /Count asks.
@@ -412,12 +412,12 @@ void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
     w->Document().SetFileToOpen(plain);
     w->Open(false);
     QVERIFY(!w->Navigation().OutlineDock()->isVisible());
-    QVERIFY(w->OutlineMenuItem()->isChecked());
+    QVERIFY(w->Widgets().OutlineItem->isChecked());
     w->Document().SetFileToOpen(nav_);
     w->Open(false);
     QVERIFY(w->Navigation().OutlineDock()->isVisible());
     // Turned off from the View menu, and so kept.
-    w->OutlineMenuItem()->trigger();
+    w->Widgets().OutlineItem->trigger();
     QVERIFY(!w->Navigation().OutlineDock()->isVisible());
     w->close();
   }
@@ -432,7 +432,7 @@ void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
   QTRY_VERIFY(std::abs(w->Navigation().OutlineDock()->width() - 300) <= 10);
   // Its close button turns it off as the menu item does.
   w->Navigation().OutlineDock()->close();
-  QVERIFY(!w->OutlineMenuItem()->isChecked());
+  QVERIFY(!w->Widgets().OutlineItem->isChecked());
   QVERIFY(!w->ViewerSettings().OutlinePanelShown);
 }
 
@@ -476,11 +476,11 @@ void FindWindowTest::repairedFileIsSaid() {
   QVERIFY(TestPdf::Write(file, broken));
   auto w = MakeWindow(file);
   QCOMPARE(w->Document().PageCount(), 3);
-  QCOMPARE(w->StatusLabel(0)->text(),
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(),
            QStringLiteral("The file is damaged and was repaired: what could not be recovered is missing."));
   w->Document().SetFileToOpen(nav_);
   w->Open(false);
-  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), TMainWindow::kReady);
 }
 
 QTEST_MAIN(FindWindowTest)

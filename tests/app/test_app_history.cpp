@@ -70,17 +70,17 @@ void HistoryTest::altLeftReturnsToThePageALinkWasFollowedFrom() {
   auto w = MakeWindow({five_});
   w->NextPage();
   QCOMPARE(w->Document().CurrentPage(), 2);
-  QVERIFY(!w->BackItem()->isEnabled());
+  QVERIFY(!w->Widgets().backItem_->isEnabled());
   TKestrelTarget link;
   link.Kind = TKestrelTarget::kPage;
   link.Page = 4;
   w->Navigation().FollowTarget(link);
   QCOMPARE(w->Document().CurrentPage(), 4);
-  QVERIFY(w->BackItem()->isEnabled());
+  QVERIFY(w->Widgets().backItem_->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Left, Qt::AltModifier);
   QCOMPARE(w->Document().CurrentPage(), 2);
-  QCOMPARE(w->PageNumberEdit()->text(), QStringLiteral("2"));
-  QVERIFY(w->ForwardItem()->isEnabled());
+  QCOMPARE(w->Widgets().PageNumberBox->text(), QStringLiteral("2"));
+  QVERIFY(w->Widgets().forwardItem_->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Right, Qt::AltModifier);
   QCOMPARE(w->Document().CurrentPage(), 4);
   // The mouse's back and forward buttons over the page.
@@ -89,12 +89,12 @@ void HistoryTest::altLeftReturnsToThePageALinkWasFollowedFrom() {
   QTest::mouseClick(w->PageViewWidget(), Qt::ForwardButton);
   QCOMPARE(w->Document().CurrentPage(), 4);
   // Back, then a new jump (the page box): forward has nowhere to go.
-  w->BackItem()->trigger();
+  w->Widgets().backItem_->trigger();
   QCOMPARE(w->Document().CurrentPage(), 2);
-  w->PageNumberEdit()->setText(QStringLiteral("5"));
+  w->Widgets().PageNumberBox->setText(QStringLiteral("5"));
   w->OnPageNumberEntered();
   QCOMPARE(w->Document().CurrentPage(), 5);
-  QVERIFY(!w->ForwardItem()->isEnabled());
+  QVERIFY(!w->Widgets().forwardItem_->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Right, Qt::AltModifier);
   QCOMPARE(w->Document().CurrentPage(), 5);
   QTest::keyClick(w.get(), Qt::Key_Left, Qt::AltModifier);
@@ -102,8 +102,8 @@ void HistoryTest::altLeftReturnsToThePageALinkWasFollowedFrom() {
   // A new document starts with no history.
   w->Document().SetFileToOpen(five_);
   w->Open(false);
-  QVERIFY(!w->BackItem()->isEnabled());
-  QVERIFY(!w->ForwardItem()->isEnabled());
+  QVERIFY(!w->Widgets().backItem_->isEnabled());
+  QVERIFY(!w->Widgets().forwardItem_->isEnabled());
 }
 
 void HistoryTest::jumpsThatNoteThePlace_data() {
@@ -126,7 +126,7 @@ void HistoryTest::jumpsThatNoteThePlace() {
   if (jump == QStringLiteral("Home")) QTest::keyClick(w.get(), Qt::Key_Home);
   if (jump == QStringLiteral("Space")) QTest::keyClick(w.get(), Qt::Key_Space);
   if (jump == QStringLiteral("box")) {
-    w->PageNumberEdit()->setText(QString::number(to));
+    w->Widgets().PageNumberBox->setText(QString::number(to));
     w->OnPageNumberEntered();
   }
   QCOMPARE(w->Document().CurrentPage(), to);

@@ -149,10 +149,10 @@ void LanguagesTest::noTwoItemsOfAMenuShareAShortcutLetter() {
   QStringList clashes = SharedLetters(QStringLiteral("menu bar"), w->menuBar()->actions());
   for (QAction* action : w->menuBar()->actions())
     if (action->menu()) clashes += SharedLettersInMenu(action->text(), *action->menu());
-  QVERIFY(w->PageContextMenu());
-  clashes += SharedLettersInMenu(QStringLiteral("the page's context menu"), *w->PageContextMenu());
+  QVERIFY(w->Widgets().PageMenu);
+  clashes += SharedLettersInMenu(QStringLiteral("the page's context menu"), *w->Widgets().PageMenu);
   // The adjust window's context menu on its preview, opened on a crop area.
-  if (w->Crop().State() != 1) w->CropButtonAction()->trigger();
+  if (w->Crop().State() != 1) w->Widgets().CropButton->trigger();
   const QPoint origin = w->PageViewWidget()->PictureOrigin().toPoint();
   QTest::mousePress(w->PageViewWidget(), Qt::LeftButton, {}, origin + QPoint(20, 30));
   QTest::mouseMove(w->PageViewWidget(), origin + QPoint(120, 80));
@@ -180,7 +180,7 @@ void LanguagesTest::dialogAndMessagesSpeakTheDesktopLanguage() {
   w->ZoomAndLayout().ZoomTo();
   QVERIFY(!dialogs_->prompts.empty());
   CheckSpeaks(dialogs_->prompts.back().title, "TMainWindow", "Zoom To...");
-  CheckSpeaks(w->StatusLabel(0)->text(), "TMainWindow", "Zoom rate must be a whole number from 1 to %1.",
+  CheckSpeaks(w->Widgets().StatusPanel[0]->text(), "TMainWindow", "Zoom rate must be a whole number from 1 to %1.",
               {QString::number(ViewGeometry::kMaxZoomPercent)});
   // A message box.
   const QString broken = dir_.filePath(QStringLiteral("broken.pdf"));

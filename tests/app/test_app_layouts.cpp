@@ -91,7 +91,7 @@ void LayoutsTest::newSettingsStartContinuous() {
   QCOMPARE(w->ViewerSettings().PageLayout, 1);
   QVERIFY(w->ZoomAndLayout().LayoutShown());
   QVERIFY(w->LayoutViewWidget()->isVisible());
-  QVERIFY(w->PageLayoutMenuItem(1)->isChecked());
+  QVERIFY(w->Widgets().PageLayoutItems[1]->isChecked());
   // Real scroll bars beside the pages, not over them.
   QVERIFY(w->LayoutViewWidget()->verticalScrollBar()->isVisible());
   QVERIFY(w->LayoutViewWidget()->viewport()->geometry().right() <
@@ -115,7 +115,7 @@ void LayoutsTest::wheelFromPageOneToThreeShowsTwoPagesMeeting() {
     }
     // The status bar's page is the page most in view.
     QCOMPARE(w->Document().CurrentPage(), view->PageMostInView());
-    QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page %1 of 5").arg(w->Document().CurrentPage()));
+    QCOMPARE(w->Widgets().StatusPanel[2]->text(), QStringLiteral("Page %1 of 5").arg(w->Document().CurrentPage()));
   }
   QCOMPARE(w->Document().CurrentPage(), 3);
   QVERIFY(meeting);
@@ -224,7 +224,7 @@ void LayoutsTest::windowAnswersWhileASlowPageIsDrawn() {
   // A click and keys are handled before the page arrives.
   QTest::keyClick(w.get(), Qt::Key_End);
   QCOMPARE(w->Document().CurrentPage(), 3);
-  QTest::mouseClick(w->MainToolBarWidget()->widgetForAction(w->CropButtonAction()), Qt::LeftButton);
+  QTest::mouseClick(w->MainToolBarWidget()->widgetForAction(w->Widgets().CropButton), Qt::LeftButton);
   QCOMPARE(w->Crop().State(), 1);
   QTest::keyClick(w.get(), Qt::Key_Home);
   QCOMPARE(w->Document().CurrentPage(), 1);
@@ -242,7 +242,7 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   // Page 1 current, the top of page 2 in view below it.
   while (view->PageInView(2).top() > view->viewport()->height() * 2 / 3) Wheel(view->viewport(), -120);
   QCOMPARE(w->Document().CurrentPage(), 1);
-  w->CropButtonAction()->trigger();
+  w->Widgets().CropButton->trigger();
   QCOMPARE(w->Crop().State(), 1);
   // A drag that starts on page 2 and ends beyond its right edge selects on page 2, cut at its edge.
   const QRect two = view->PageInView(2);
@@ -254,7 +254,7 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   QApplication::sendEvent(view->viewport(), &move);
   QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
   QCOMPARE(w->Document().CurrentPage(), 2);
-  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 2 of 5"));
+  QCOMPARE(w->Widgets().StatusPanel[2]->text(), QStringLiteral("Page 2 of 5"));
   const QRect crop = w->Crop().Rect();
   const qreal ratio = w->ZoomAndLayout().PixelRatio();
   QVERIFY(!crop.isEmpty());
@@ -278,10 +278,10 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   w->ViewerSettingsToChange().FileType = 3;  // PNG
   w->SaveAs();
   const QStringList written = QDir(quick).entryList(QDir::Files);
-  QVERIFY2(written.size() == 1, qPrintable(written.join(u',') + u' ' + w->StatusLabel(0)->text()));
+  QVERIFY2(written.size() == 1, qPrintable(written.join(u',') + u' ' + w->Widgets().StatusPanel[0]->text()));
   QCOMPARE(Rgb(QImage(quick + u'/' + written.first())), saved);
   // With the tool off, Copy takes the whole page most in view.
-  w->CropButtonAction()->trigger();
+  w->Widgets().CropButton->trigger();
   QCOMPARE(w->Crop().State(), 0);
   QVERIFY(w->CopyAsImage());
   QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), EngineRender(five_, 2, w->DisplayResolution()));
@@ -292,7 +292,7 @@ void LayoutsTest::cropAreaOnPageTwoMovesResizesAndStaysWithIt() {
   w->ZoomAndLayout().FitWidth();
   TPageLayoutView* view = w->LayoutViewWidget();
   while (view->PageInView(2).top() > view->viewport()->height() / 3) Wheel(view->viewport(), -120);
-  w->CropButtonAction()->trigger();
+  w->Widgets().CropButton->trigger();
   // Drags of the left button over the strip's viewport, in its units.
   const auto drag = [view](QPoint from, QPoint to) {
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);

@@ -372,7 +372,7 @@ void PrintTest::noPrinterInstalled() {
   QVERIFY(printed.open(QIODevice::ReadOnly));
   QSizeF firstPage;
   QCOMPARE(PrintedPages(printed.readAll(), dir_->filePath("printed-copy.pdf"), firstPage), pages);
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Printed to %1.").arg(file));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Printed to %1.").arg(file));
 }
 
 void PrintTest::rangeIsOneJobTitledWithTheFileName_data() {

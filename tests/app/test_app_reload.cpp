@@ -161,7 +161,7 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
   w->ZoomAndLayout().ZoomIn();
   w->ZoomAndLayout().ZoomIn();
   w->ScrollOrTurn(Qt::Vertical, -60);
-  w->CropButtonAction()->trigger();
+  w->Widgets().CropButton->trigger();
   w->Crop().SetSelection(QPoint(10, 20), QPoint(110, 90));
   const QImage before = w->DisplayedPicture();
   const int dpi = w->DisplayResolution();
@@ -188,9 +188,9 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
   QCOMPARE(w->Document().CurrentPage(), page);
   QCOMPARE(w->DisplayResolution(), dpi);
   QCOMPARE(w->CurrentZoomState(), TZoomState::Zoomed);
-  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
-  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page %1 of %2").arg(page).arg(newPages));
-  QCOMPARE(w->PageNumberEdit()->text(), QString::number(page));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), TMainWindow::kReady);
+  QCOMPARE(w->Widgets().StatusPanel[2]->text(), QStringLiteral("Page %1 of %2").arg(page).arg(newPages));
+  QCOMPARE(w->Widgets().PageNumberBox->text(), QString::number(page));
   if (page == 2) {
     QCOMPARE(w->ZoomAndLayout().ShownPageRect().topLeft(), place);
     QCOMPARE(QRect(QPoint(w->Crop().Anchor().x(), w->Crop().Anchor().y()), QPoint(w->Crop().Corner().x(), w->Crop().Corner().y())), QRect(QPoint(10, 20), QPoint(110, 90)));
@@ -219,8 +219,8 @@ void ReloadTest::halfWrittenFileKeepsTheLastGoodPage() {
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.write(bytes.left(bytes.size() / 2));
   file.flush();
-  QTRY_VERIFY_WITH_TIMEOUT(w->StatusLabel(0)->text().contains(QStringLiteral("incomplete or damaged")), 10000);
-  QCOMPARE(w->StatusLabel(0)->text(),
+  QTRY_VERIFY_WITH_TIMEOUT(w->Widgets().StatusPanel[0]->text().contains(QStringLiteral("incomplete or damaged")), 10000);
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(),
            QStringLiteral("\"doc.pdf\" changed on disk and is incomplete or damaged: the last good pages stay shown."));
   QCOMPARE(w->DisplayedPicture(), before);
   QCOMPARE(w->Document().CurrentPage(), 2);
@@ -229,12 +229,12 @@ void ReloadTest::halfWrittenFileKeepsTheLastGoodPage() {
   file.write(bytes.mid(bytes.size() / 2));
   file.close();
   QTRY_VERIFY_WITH_TIMEOUT(w->DisplayedPicture() != before, 10000);
-  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), TMainWindow::kReady);
   QCOMPARE(w->Document().CurrentPage(), 2);
   // A file that is no PDF at all: the same.
   const QImage good = w->DisplayedPicture();
   QVERIFY(TestPdf::Write(path, "not a PDF"));
-  QTRY_VERIFY_WITH_TIMEOUT(w->StatusLabel(0)->text().contains(QStringLiteral("could not be read")), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(w->Widgets().StatusPanel[0]->text().contains(QStringLiteral("could not be read")), 10000);
   QCOMPARE(w->DisplayedPicture(), good);
   QVERIFY(dialogs_->messages.isEmpty());
 }
@@ -250,10 +250,10 @@ void ReloadTest::f5ReloadsByHand() {
   QTest::keyClick(w.get(), Qt::Key_F5);
   QVERIFY(w->DisplayedPicture() != before);
   QCOMPARE(w->Document().CurrentPage(), 3);
-  QCOMPARE(w->ReloadMenuItem()->shortcut(), QKeySequence(Qt::Key_F5));
+  QCOMPARE(w->Widgets().ReloadItem->shortcut(), QKeySequence(Qt::Key_F5));
   // Without a document it does nothing.
   w->CloseDocument();
-  w->ReloadMenuItem()->trigger();
+  w->Widgets().ReloadItem->trigger();
   QCOMPARE(w->Document().PageCount(), 0);
   QVERIFY(dialogs_->messages.isEmpty());
 }
@@ -288,7 +288,7 @@ void ReloadTest::encryptedFileAsksOnlyWhenThePasswordFails() {
   before = w->DisplayedPicture();
   QVERIFY(Encrypt(edited, fresh, QStringLiteral("third")));
   QVERIFY(RenameOver(path, [&] { QFile f(fresh); f.open(QIODevice::ReadOnly); return f.readAll(); }()));
-  QTRY_VERIFY_WITH_TIMEOUT(w->StatusLabel(0)->text().contains(QStringLiteral("password")), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(w->Widgets().StatusPanel[0]->text().contains(QStringLiteral("password")), 10000);
   QCOMPARE(w->DisplayedPicture(), before);
   QCOMPARE(asked->prompts.size(), size_t(5));
   QVERIFY(asked->messages.isEmpty());

@@ -120,7 +120,7 @@ void SaveTest::init() {
 }
 
 void SaveTest::Select(TMainWindow& w, QPoint a, QPoint b) {
-  if (w.Crop().State() != 1) w.CropButtonAction()->trigger();
+  if (w.Crop().State() != 1) w.Widgets().CropButton->trigger();
   // a and b are pixels of the page bitmap, which the view centres in its room.
   const QPointF origin = w.PageViewWidget()->PictureOrigin();
   w.OnPageMouseDown(Qt::LeftButton, a + origin);
@@ -163,7 +163,7 @@ void SaveTest::cropAreaInEachFormat() {
   w->Open(true);
   QCOMPARE(dialogs_->openFilter, QStringLiteral("PDF File (*.pdf)"));
   QVERIFY(dialogs_->messages.isEmpty());
-  QCOMPARE(w->StatusLabel(0)->text(), "Saved " + QFileInfo(dialogs_->saveName).fileName() + ".");
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), "Saved " + QFileInfo(dialogs_->saveName).fileName() + ".");
   QImageReader reader(dialogs_->saveName);
   QCOMPARE(reader.format(), format);
   const QImage saved = Rgb(reader.read());
@@ -210,7 +210,7 @@ void SaveTest::pageKeepsTheFormatsExtension() {
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_.filePath("scan");
   w->SaveAs();
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Saved scan.png."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Saved scan.png."));
   QCOMPARE(Rgb(QImage(dir_.filePath("scan.png"))), RenderAt(*w, w->DisplayResolution()));
   QFile again(dir_.filePath("scan1.png"));
   QVERIFY(again.open(QIODevice::ReadOnly));
@@ -265,7 +265,7 @@ void SaveTest::namesTakeTheTypesExtension() {
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
   QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
   // Said in the status bar; only an empty text file is worth a box.
-  const QString said = dialogs_->messages.isEmpty() ? w->StatusLabel(0)->text() : dialogs_->messages.first();
+  const QString said = dialogs_->messages.isEmpty() ? w->Widgets().StatusPanel[0]->text() : dialogs_->messages.first();
   QVERIFY2(dialogs_->messages.size() <= 1 && said.contains(written), qPrintable(said));
   QVERIFY(dialogs_->questions.isEmpty());
   QFile file(out.filePath(written));
@@ -287,7 +287,7 @@ void SaveTest::saveAsOffersTheLastTypeAndStaysBesideQuickSave() {
   w->SaveAs();
   QCOMPARE(dialogs_->saveFilterOffered, 1);  // a new settings file offers Text File
   QCOMPARE(QImageReader(dialogs_->saveName).format(), QByteArray("png"));
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Saved title.png."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Saved title.png."));
   QVERIFY(dialogs_->messages.isEmpty());
   // The type saved with comes first next time, and after a new start.
   dialogs_->saveName.clear();
@@ -298,14 +298,14 @@ void SaveTest::saveAsOffersTheLastTypeAndStaysBesideQuickSave() {
   auto again = MakeWindow(pdf_);
   Select(*again, QPoint(20, 20), QPoint(140, 80));
   // With Quick Save on the main item quick-saves; Save As beside it still asks.
-  QVERIFY(!again->SaveAsAskingMenuItem()->isVisible());
+  QVERIFY(!again->Widgets().saveAsAskingItem_->isVisible());
   again->ViewerSettingsToChange().QuickSaveEnabled = true;
   again->ShowQuickSaveState();
   QCOMPARE(again->SaveAsMenuItem()->text(), QStringLiteral("Quick &Save"));
-  QVERIFY(again->SaveAsAskingMenuItem()->isVisible());
+  QVERIFY(again->Widgets().saveAsAskingItem_->isVisible());
   dialogs_->saveName = dir_.filePath("asked");
   dialogs_->saveFilter = 4;
-  again->SaveAsAskingMenuItem()->trigger();
+  again->Widgets().saveAsAskingItem_->trigger();
   QCOMPARE(dialogs_->saveFilterOffered, 4);
   QCOMPARE(QImage(dir_.filePath("asked.png")).size(), QSize(120, 60));
 }
@@ -329,7 +329,7 @@ void SaveTest::changedNameAsksBeforeReplacing() {
   dialogs_->confirmAnswer = true;
   w->SaveAs();
   QCOMPARE(QImageReader(existing).format(), QByteArray("png"));
-  QCOMPARE(w->StatusLabel(0)->text(), "Saved " + QFileInfo(existing).fileName() + ".");
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), "Saved " + QFileInfo(existing).fileName() + ".");
 }
 
 void SaveTest::dialogAddsTheChosenTypesExtension() {
@@ -374,12 +374,12 @@ void SaveTest::pagesWrittenByTheEngine() {
                {3, "page.gif", "GIF87a"},
                {9, "page.tif", QByteArray("II*\0", 4)}};
   for (const auto& page : pages) {
-    if (page.k == 3) w->CropButtonAction()->trigger();  // the tool off: GIF and TIFF save the page
+    if (page.k == 3) w->Widgets().CropButton->trigger();  // the tool off: GIF and TIFF save the page
     dialogs_->messages.clear();
     dialogs_->saveFilter = page.k;
     dialogs_->saveName = dir_.filePath(page.name);
     w->SaveAs();
-    QCOMPARE(w->StatusLabel(0)->text(), "Saved " + QFileInfo(dialogs_->saveName).fileName() + ".");
+    QCOMPARE(w->Widgets().StatusPanel[0]->text(), "Saved " + QFileInfo(dialogs_->saveName).fileName() + ".");
     QFile written(dialogs_->saveName);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.read(page.magic.size()), page.magic);
@@ -393,7 +393,7 @@ void SaveTest::emptySelectionSavesThePage() {
   dialogs_->saveFilter = 5;
   dialogs_->saveName = dir_.filePath("whole.bmp");
   w->SaveAs();
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Saved whole.bmp."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Saved whole.bmp."));
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, w->DisplayResolution()));
   // Cancelled: nothing at all.
   dialogs_->messages.clear();
@@ -448,7 +448,7 @@ void SaveTest::failuresNameTheFile() {
              qPrintable(dialogs_->messages.first()));
   }
   // The page to a missing folder.
-  w->CropButtonAction()->trigger();
+  w->Widgets().CropButton->trigger();
   dialogs_->messages.clear();
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_.filePath("missing/page.png");
@@ -547,7 +547,7 @@ void SaveTest::tiffCropArea() {
   dialogs_->saveFilter = 9;
   dialogs_->saveName = dir_.filePath("crop.tif");
   w->SaveAs();
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Saved crop.tif."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Saved crop.tif."));
   QCOMPARE(ReadTiff(dialogs_->saveName).image, RenderAt(*w, w->DisplayResolution()).copy(30, 40, 120, 50));
   QVERIFY(QDir(dir_.path()).entryList({".velomira-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
@@ -599,7 +599,7 @@ void SaveTest::quickSaveNumbersItsFiles() {
   w->ViewerSettingsToChange().FileType = 3;  // PNG
   for (int i = 0; i < 3; ++i) w->SaveAs();
   QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({"page001.png", "page002.png", "page003.png"}));
-  QCOMPARE(w->StatusLabel(0)->text(), "Saved to " + out + "/page003.png.");
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), "Saved to " + out + "/page003.png.");
   QVERIFY(dialogs_->messages.isEmpty());
   QCOMPARE(Rgb(QImage(out + "/page002.png")), RenderAt(*w, w->DisplayResolution()));
   // A folder made in another order, with 999, 1000 and a name without a number.
@@ -613,7 +613,7 @@ void SaveTest::quickSaveNumbersItsFiles() {
   Select(*w, QPoint(20, 20), QPoint(80, 60));
   w->SaveAs();
   QCOMPARE(QImage(mixed + "/page1001.png").size(), QSize(60, 40));
-  QCOMPARE(w->StatusLabel(0)->text(), "Image in crop area is saved to " + mixed + "/page1001.png");
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), "Image in crop area is saved to " + mixed + "/page1001.png");
   QCOMPARE(QFileInfo(mixed + "/page999.png").size(), 0);
 }
 
@@ -624,7 +624,7 @@ void SaveTest::quickSaveConventionsAndRepeats() {
   w->ViewerSettingsToChange().AutoSaveFolder = out;
   w->ViewerSettingsToChange().FileType = 4;  // bitmap
   w->SetClock([] { return QDateTime(QDate(2011, 5, 1), QTime(13, 45, 10)); });
-  w->PageNumberEdit()->setText(QStringLiteral("2"));
+  w->Widgets().PageNumberBox->setText(QStringLiteral("2"));
   w->OnPageNumberEntered();
   QCOMPARE(w->Document().CurrentPage(), 2);
   w->ViewerSettingsToChange().NamingConvention = 1;

@@ -190,7 +190,7 @@ QStringList SendTest::Recorded(const QString& program) {
 }
 
 void SendTest::Select(TMainWindow& w, QPoint a, QPoint b) {
-  if (w.Crop().State() != 1) w.CropButtonAction()->trigger();
+  if (w.Crop().State() != 1) w.Widgets().CropButton->trigger();
   // a and b are pixels of the page bitmap, which the view centres in its room.
   const QPointF origin = w.PageViewWidget()->PictureOrigin();
   w.OnPageMouseDown(Qt::LeftButton, a + origin);
@@ -227,15 +227,15 @@ void SendTest::exportSizes() {
   const QString file = dir_.filePath(QStringLiteral("export.") + FileTypeExtension(format));
   int width = -7, height = -9;
   QString error;
-  w->StatusLabel(0)->setText(QStringLiteral("before"));
+  w->Widgets().StatusPanel[0]->setText(QStringLiteral("before"));
   QVERIFY2(w->ExportToFile(file, format, true, width, height, error), qPrintable(error));
   QCOMPARE(QSize(width, height), expected);
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("before"));  // quiet
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("before"));  // quiet
   if (format != 1) QCOMPARE(Identify(file), QStringLiteral("%1x%2").arg(width).arg(height));
   else QVERIFY(QFileInfo::exists(file));
   // Not quiet: the message goes to the status bar.
   QVERIFY(w->ExportToFile(file, format, false, width, height, error));
-  QVERIFY(w->StatusLabel(0)->text().endsWith(file));
+  QVERIFY(w->Widgets().StatusPanel[0]->text().endsWith(file));
 }
 
 void SendTest::stampedNamesAreExclusive() {
@@ -326,7 +326,7 @@ void SendTest::sendCommands() {
   // Visio also gets the area on the clipboard, as shown, the size it is sent.
   if (target == SendTo::Visio) QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(200, 100));
   QVERIFY2(dialogs_->messages.isEmpty(), qPrintable(dialogs_->messages.join(u'\n')));
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Ready."));
 }
 
 void SendTest::emptyCropSendsThePage() {
@@ -381,7 +381,7 @@ void SendTest::failuresAreReported() {
   // No mail program: xdg-email ends with 3.
   qputenv("VELOMIRA_FAKE_STATUS", "3");
   w->SendAsEmailAttachment();
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));  // the window did not wait
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Ready."));  // the window did not wait
   QTRY_COMPARE(dialogs_->messages.size(), 1);
   QVERIFY2(dialogs_->messages.first().startsWith(
                QStringLiteral("The mail program could not be opened: no mail program was found; the picture is in ")),
@@ -467,7 +467,7 @@ void SendTest::emailSettings() {
   w->EmailSettings();
   QCOMPARE(w->ViewerSettings().EmailProgram, 2);
   QCOMPARE(w->ViewerSettings().EmailPicture, 7);
-  QCOMPARE(w->EmailButtonImage(), 33);
+  QCOMPARE(w->Widgets().emailButtonImage_, 33);
   // Cancel changes nothing.
   dialogs_->modal = [&](QDialog& dialog) {
     auto* form = qobject_cast<TEmailSettingsDialog*>(&dialog);

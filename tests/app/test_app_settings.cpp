@@ -167,12 +167,12 @@ void SettingsTest::optionsText() {
   QVERIFY(!w->statusBar()->isVisible());
   QVERIFY(w->ViewerSettings().ShowTipsAtStartup && w->ViewerSettings().AllowPreviewCopySave && w->ViewerSettings().QuickSaveEnabled);
   QVERIFY(!w->ViewerSettings().ShowResultOnStatusBar && !w->ViewerSettings().PlaySoundOnSave);
-  QVERIFY(w->SilentModeMenuItem()->isChecked());
-  QVERIFY(w->MaximizeMainMenuItem()->isChecked() && !w->MaximizePreviewMenuItem()->isChecked());
-  QVERIFY(w->TipTimer()->isActive());
+  QVERIFY(w->Widgets().SilentModeItem->isChecked());
+  QVERIFY(w->Widgets().MaximizeMainItem->isChecked() && !w->Widgets().MaximizePreviewItem->isChecked());
+  QVERIFY(w->Widgets().tipTimer_->isActive());
   // Quick Save at start: the menu item and the button say so.
   QCOMPARE(w->SaveAsMenuItem()->text(), QStringLiteral("Quick &Save"));
-  QCOMPARE(w->SaveButtonImage(), 34);
+  QCOMPARE(w->Widgets().saveButtonImage_, 34);
   w->close();
   QSettings stored(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(stored.value("Options").toString(), QStringLiteral("11011100110"));
@@ -184,7 +184,7 @@ void SettingsTest::wronglyTypedValuesCountAsMissing() {
   QCOMPARE(w->ViewerSettings().NamingLength, 20);
   QCOMPARE(w->ViewerSettings().FileType, 3);
   QCOMPARE(w->ViewerSettings().Tips, 0);
-  QCOMPARE(w->EmailButtonImage(), 19);
+  QCOMPARE(w->Widgets().emailButtonImage_, 19);
 }
 
 void SettingsTest::keysReader_data() {
@@ -241,11 +241,13 @@ void SettingsTest::shortcutValuesAndKeys() {
 void SettingsTest::keysAtStartUp() {
   WriteSettings({{"Keys", "16451||16457"}});
   auto w = MakeWindow();
-  QCOMPARE(w->CopyAsTextMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
-  QCOMPARE(w->PageMenuCopyAsTextItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
-  for (QAction* item : {w->CopyAsImageMenuItem(), w->PageMenuCopyAsImageItem(), w->CopyAsImageAndAdjustMenuItem(), w->PageMenuCopyAsImageAndAdjustItem(),
-                        w->SaveAsMenuItem(), w->SendAsEmailMenuItem(), w->SendToWordMenuItem(),
-                        w->SendToCorelMenuItem()}) {
+  QCOMPARE(w->Widgets().CopyAsTextItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  QCOMPARE(w->Widgets().PageMenuCopyAsText->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  const TWindowWidgets& widgets = w->Widgets();
+  for (QAction* item : std::initializer_list<QAction*>{widgets.CopyAsImageItem, widgets.PageMenuCopyAsImage,
+                                                       widgets.CopyAsImageAndAdjustItem, widgets.PageMenuCopyAsImageAndAdjust,
+                                                       widgets.SaveAsItem, widgets.SendAsEmailItem, widgets.SendToWordItem,
+                                                       widgets.SendToCorelItem}) {
     QVERIFY2(item->shortcut().isEmpty(), qPrintable(item->text()));
   }
   // The Keys text comes back as it was.
@@ -315,8 +317,8 @@ void SettingsTest::hotkeyDialog() {
   };
   w->HotkeySettings();
   QCOMPARE(w->SaveAsMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-  QVERIFY(w->SendToCorelMenuItem()->shortcut().isEmpty());
-  QCOMPARE(w->CopyAsTextMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  QVERIFY(w->Widgets().SendToCorelItem->shortcut().isEmpty());
+  QCOMPARE(w->Widgets().CopyAsTextItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
   QCOMPARE(w->ViewerSettings().Keys,
            QStringLiteral("16451|16472|16457|24659|16453|49239|49232|49221|49238|49218|49217|49225|0"));
   // The general settings dialog names the new Save key.
@@ -402,7 +404,7 @@ void SettingsTest::generalSettingsDialog() {
   QVERIFY(w->ViewerSettings().QuickSaveEnabled);
   QVERIFY(w->ViewerSettings().CRLFLineEnds);
   QCOMPARE(w->SaveAsMenuItem()->text(), QStringLiteral("Quick &Save"));
-  QCOMPARE(w->SaveButtonImage(), 34);
+  QCOMPARE(w->Widgets().saveButtonImage_, 34);
   QCOMPARE(w->ViewerSettings().AutoSaveFolder, folder);
   QCOMPARE(w->ViewerSettings().FileType, 3);
   QCOMPARE(w->ViewerSettings().NamingConvention, 4);
@@ -528,22 +530,22 @@ void SettingsTest::tipsAtStartUp() {
   QFETCH(int, next);
   WriteSettings({{"Options", options}, {"Tips", QString::number(stored)}});
   auto w = MakeWindow();
-  QCOMPARE(w->TipTimer()->isActive(), shown != 0);
+  QCOMPARE(w->Widgets().tipTimer_->isActive(), shown != 0);
   if (shown) {
-    QCOMPARE(w->TipTimer()->interval(), 600);
-    QTRY_VERIFY(!w->BackgroundWidget()->Tip.isNull());
+    QCOMPARE(w->Widgets().tipTimer_->interval(), 600);
+    QTRY_VERIFY(!w->Widgets().Background->Tip.isNull());
     // The tip's own frame: its bottom edge where the tip's table puts it.
-    const QImage& tip = w->BackgroundWidget()->Tip;
+    const QImage& tip = w->Widgets().Background->Tip;
     const int bottom = TipsOfTheDay::Tip(shown).frameBottom;
-    QCOMPARE(tip.pixelColor(w->BackgroundWidget()->width() / 2, bottom - 1), QColor(Qt::black));
+    QCOMPARE(tip.pixelColor(w->Widgets().Background->width() / 2, bottom - 1), QColor(Qt::black));
   } else {
     QTest::qWait(700);
-    QVERIFY(w->BackgroundWidget()->Tip.isNull());
+    QVERIFY(w->Widgets().Background->Tip.isNull());
   }
   QCOMPARE(w->ViewerSettings().Tips, next);
   // A resize takes the tip away.
   w->resize(w->width() + 40, w->height());
-  QTRY_VERIFY(w->BackgroundWidget()->Tip.isNull());
+  QTRY_VERIFY(w->Widgets().Background->Tip.isNull());
 }
 
 void SettingsTest::tipKeepsTheGradientAroundItsText() {
@@ -837,7 +839,7 @@ void SettingsTest::launchersSayWhenNothingStarted() {
   // Once the opener has ended and its answer is read, the status bar says what came of it.
   QTRY_VERIFY(std::all_of(w->ProgramRuns().Processes().begin(), w->ProgramRuns().Processes().end(),
                           [](const QPointer<QProcess>& p) { return p.isNull(); }));
-  QCOMPARE(w->StatusLabel(0)->text(), status);
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), status);
 }
 
 QTEST_MAIN(SettingsTest)

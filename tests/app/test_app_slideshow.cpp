@@ -54,7 +54,7 @@ void SlideShowTest::init() {
 void SlideShowTest::fullScreenToggles() {
   auto w = MakeWindow({three_});
   const TFitMode fitMode = w->CurrentFitMode();
-  QAction* item = w->FullScreenMenuItem();
+  QAction* item = w->Widgets().FullScreenItem;
   QVERIFY(item->isCheckable());
   QVERIFY(!item->isChecked());
   QCOMPARE(item->shortcut(), QKeySequence(Qt::Key_F11));
@@ -76,7 +76,7 @@ void SlideShowTest::fullScreenToggles() {
     QCOMPARE(w->CurrentFitMode(), fitMode);
     QVERIFY(w->menuWidget() != nullptr);
     QVERIFY(w->statusBar()->isVisible());
-    QVERIFY(!w->InSlideShow());
+    QVERIFY(!w->SlideShowAndFullScreen().InSlideShow());
     way.off();
     QTRY_VERIFY2(!w->isFullScreen(), way.name);
     QVERIFY2(!item->isChecked(), way.name);
@@ -102,7 +102,7 @@ void SlideShowTest::fullScreenToggles() {
   w.reset();
   auto again = MakeWindow({three_});
   QVERIFY(!again->isFullScreen());
-  QVERIFY(!again->FullScreenMenuItem()->isChecked());
+  QVERIFY(!again->Widgets().FullScreenItem->isChecked());
 }
 
 void SlideShowTest::startingTheShow_data() {
@@ -121,21 +121,21 @@ void SlideShowTest::startingTheShow() {
   QFETCH(bool, fitWidthBefore);
   QFETCH(QString, label);
   auto w = MakeWindow(withDocument ? QStringList{three_} : QStringList{});
-  if (!statusBarBefore) w->StatusBarMenuItem()->trigger();
+  if (!statusBarBefore) w->Widgets().StatusBarItem->trigger();
   if (withDocument && !fitWidthBefore) w->ZoomAndLayout().FitPage();
   QCOMPARE(w->CurrentFitMode(), withDocument && fitWidthBefore ? TFitMode::FitWidth : TFitMode::FitPage);
-  w->SlideShowMenuItem()->trigger();
+  w->Widgets().SlideShowItem->trigger();
 
   // Without a document the open dialog came first; cancelled, the show goes on without a page.
   QCOMPARE(dialogs_->openDialogs, withDocument ? 0 : 1);
-  QVERIFY(w->InSlideShow());
-  QVERIFY(w->SlideShowLabel()->isVisible());
-  QCOMPARE(w->SlideShowLabel()->text(), label);
-  QCOMPARE(w->SlideShowLabel()->font().pixelSize(), 15);
-  QVERIFY(w->SlideShowLabel()->font().bold());
-  QCOMPARE(w->SlideShowLabel()->y(), 8);
-  QVERIFY(qAbs(w->SlideShowLabel()->x() + w->SlideShowLabel()->width() / 2 - w->width() / 2) <= 1);
-  QVERIFY(!w->OpenButtonAction()->isEnabled());
+  QVERIFY(w->SlideShowAndFullScreen().InSlideShow());
+  QVERIFY(w->Widgets().slideShowLabel_->isVisible());
+  QCOMPARE(w->Widgets().slideShowLabel_->text(), label);
+  QCOMPARE(w->Widgets().slideShowLabel_->font().pixelSize(), 15);
+  QVERIFY(w->Widgets().slideShowLabel_->font().bold());
+  QCOMPARE(w->Widgets().slideShowLabel_->y(), 8);
+  QVERIFY(qAbs(w->Widgets().slideShowLabel_->x() + w->Widgets().slideShowLabel_->width() / 2 - w->width() / 2) <= 1);
+  QVERIFY(!w->Widgets().OpenButton->isEnabled());
   QVERIFY(w->windowState() & Qt::WindowMaximized);
   QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
   QVERIFY(w->isVisible());
@@ -165,7 +165,7 @@ void SlideShowTest::startingTheShow() {
 
   // A second Slide Show does nothing.
   const QRect image = w->PageViewWidget()->geometry();
-  w->SlideShow();
+  w->SlideShowAndFullScreen().SlideShow();
   QCOMPARE(w->PageViewWidget()->geometry(), image);
   QCOMPARE(dialogs_->openDialogs, withDocument ? 0 : 1);
   QVERIFY(!w->statusBar()->isVisible());
@@ -202,7 +202,7 @@ void SlideShowTest::keysPageAndTheLabelFollows() {
   QFETCH(QList<int>, keys);
   QFETCH(QStringList, labels);
   auto w = MakeWindow({file == QStringLiteral("three") ? three_ : one_});
-  w->SlideShow();
+  w->SlideShowAndFullScreen().SlideShow();
   QWidget* target = w.get();
   if (focus == QStringLiteral("toolbar")) {
     // The first enabled button of the toolbar, which Space would otherwise press.
@@ -217,8 +217,8 @@ void SlideShowTest::keysPageAndTheLabelFollows() {
   for (int i = 0; i < keys.size(); ++i) {
     QTest::keyClick(target, static_cast<Qt::Key>(keys[i]));
     QVERIFY(w->isVisible());  // Space or Enter on the Exit button did not press it
-    QCOMPARE(w->SlideShowLabel()->text(), labels[i]);
-    QCOMPARE(w->StatusLabel(2)->text(), labels[i]);
+    QCOMPARE(w->Widgets().slideShowLabel_->text(), labels[i]);
+    QCOMPARE(w->Widgets().StatusPanel[2]->text(), labels[i]);
     // The page stays centred below the label and above the toolbar.
     QVERIFY(qAbs(w->PageViewWidget()->x() + w->PageViewWidget()->width() / 2 - w->width() / 2) <= 1);
     QCOMPARE(w->MainToolBarWidget()->y(), w->PageViewWidget()->y() + w->PageViewWidget()->height() + 1);
@@ -235,8 +235,8 @@ void SlideShowTest::keysOutsideTheShowKeepTheirMeaning() {
   QCOMPARE(w->Document().CurrentPage(), 2);
   QTest::keyClick(w.get(), Qt::Key_End);  // the page view's key for the last page
   QCOMPARE(w->Document().CurrentPage(), 3);
-  QVERIFY(!w->SlideShowLabel()->isVisible());
-  QVERIFY(!w->InSlideShow());
+  QVERIFY(!w->Widgets().slideShowLabel_->isVisible());
+  QVERIFY(!w->SlideShowAndFullScreen().InSlideShow());
 }
 
 void SlideShowTest::escLeavesTheShowAndKeepsTheBars_data() {
@@ -258,15 +258,15 @@ void SlideShowTest::escLeavesTheShowAndKeepsTheBars() {
     auto w = MakeWindow({three_});
     w->ZoomAndLayout().FitWidth();
     const bool maximisedBefore = w->windowState() & Qt::WindowMaximized;
-    w->SlideShow();
+    w->SlideShowAndFullScreen().SlideShow();
     QCOMPARE(w->MainToolBarWidget()->isVisible(), savedOptions.at(1) == u'1');
     QTest::keyClick(w.get(), Qt::Key_Space);
     QCOMPARE(w->Document().CurrentPage(), 2);
     QTest::keyClick(w.get(), Qt::Key_Escape);
     // Back in the window, at the page the show was on, as the window was before.
     QVERIFY(w->isVisible());
-    QVERIFY(!w->InSlideShow());
-    QVERIFY(!w->SlideShowLabel()->isVisible());
+    QVERIFY(!w->SlideShowAndFullScreen().InSlideShow());
+    QVERIFY(!w->Widgets().slideShowLabel_->isVisible());
     QCOMPARE(w->Document().CurrentPage(), 2);
     QVERIFY(w->PageAreaWidget() && w->PageAreaWidget()->isVisible());
     QCOMPARE(w->PageViewWidget()->parentWidget(), w->PageAreaWidget());
@@ -278,21 +278,21 @@ void SlideShowTest::escLeavesTheShowAndKeepsTheBars() {
     QCOMPARE(w->toolBarArea(w->MainToolBarWidget()), Qt::TopToolBarArea);
     QCOMPARE(w->MainToolBarWidget()->isVisible(), savedOptions.at(1) == u'1');
     QCOMPARE(w->statusBar()->isVisible(), savedOptions.at(2) == u'1');
-    QVERIFY(w->OpenButtonAction()->isEnabled());
+    QVERIFY(w->Widgets().OpenButton->isEnabled());
     QCOMPARE(w->CurrentFitMode(), TFitMode::FitWidth);
     QVERIFY(!w->DisplayedPicture().isNull());
-    QCOMPARE(w->PageNumberEdit()->text(), QStringLiteral("2"));
-    QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 2 of 3"));
+    QCOMPARE(w->Widgets().PageNumberBox->text(), QStringLiteral("2"));
+    QCOMPARE(w->Widgets().StatusPanel[2]->text(), QStringLiteral("Page 2 of 3"));
     // The keys and the rebuilt menu items have their usual meaning again.
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(w->isVisible());
     QTest::keyClick(w.get(), Qt::Key_Space);  // Next Page, through its new menu item
     QCOMPARE(w->Document().CurrentPage(), 3);
-    QVERIFY(w->SlideShowMenuItem());
-    w->SlideShowMenuItem()->trigger();
-    QVERIFY(w->InSlideShow());
+    QVERIFY(w->Widgets().SlideShowItem);
+    w->Widgets().SlideShowItem->trigger();
+    QVERIFY(w->SlideShowAndFullScreen().InSlideShow());
     QTest::keyClick(w.get(), Qt::Key_Escape);
-    QVERIFY(!w->InSlideShow());
+    QVERIFY(!w->SlideShowAndFullScreen().InSlideShow());
     QCOMPARE(w->Document().CurrentPage(), 3);
     w->close();
   }
@@ -302,11 +302,11 @@ void SlideShowTest::escLeavesTheShowAndKeepsTheBars() {
   // A cancelled open dialog leaves a show without a page, which Esc still leaves.
   {
     auto w = MakeWindow();
-    w->SlideShow();
-    QVERIFY(w->InSlideShow());
+    w->SlideShowAndFullScreen().SlideShow();
+    QVERIFY(w->SlideShowAndFullScreen().InSlideShow());
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(w->isVisible());
-    QVERIFY(!w->InSlideShow());
+    QVERIFY(!w->SlideShowAndFullScreen().InSlideShow());
     QVERIFY(w->PageAreaWidget() && !w->PageAreaWidget()->isVisible());
   }
 }
@@ -327,7 +327,7 @@ void SlideShowTest::escOrExitEndsTheProgram() {
   }
   {
     auto w = MakeWindow({three_});
-    w->SlideShow();
+    w->SlideShowAndFullScreen().SlideShow();
     if (exitButton) {
       QAction* exit = nullptr;
       for (QAction* a : w->MainToolBarWidget()->actions())
@@ -355,7 +355,7 @@ void SlideShowTest::hugePageStaysWithinLimits() {
   for (const QString& file : {huge, strip}) {
     auto w = MakeWindow({file});
     w->SetPageBitmapLimits(limits);
-    w->SlideShow();
+    w->SlideShowAndFullScreen().SlideShow();
     for (int key : {Qt::Key_Space, Qt::Key_End, Qt::Key_Home}) {
       QTest::keyClick(w.get(), static_cast<Qt::Key>(key));
       QVERIFY(!w->DisplayedPicture().isNull());
@@ -365,7 +365,7 @@ void SlideShowTest::hugePageStaysWithinLimits() {
       // Centred, also when wider than the window (a negative left).
       QVERIFY(qAbs(w->PageViewWidget()->x() + w->PageViewWidget()->width() / 2 - w->width() / 2) <= 1);
     }
-    QCOMPARE(w->SlideShowLabel()->text(), file == huge ? QStringLiteral("Page 1 of 3") : QStringLiteral("Page 1 of 2"));
+    QCOMPARE(w->Widgets().slideShowLabel_->text(), file == huge ? QStringLiteral("Page 1 of 3") : QStringLiteral("Page 1 of 2"));
     if (file == strip) QVERIFY(w->PageViewWidget()->x() < 0);
   }
 }

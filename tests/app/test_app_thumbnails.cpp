@@ -41,8 +41,8 @@ void ThumbnailsTest::thumbnailClickGoesToItsPage() {
   const QString path = dir_.filePath("five.pdf");
   QVERIFY(TestPdf::Write(path, TestPdf::Make(5)));
   auto w = MakeWindow(path);
-  QVERIFY(w->ThumbnailsDockWidget()->isVisible());
-  TThumbnailPanel* panel = w->ThumbnailsPanel();
+  QVERIFY(w->Widgets().ThumbnailsDock->isVisible());
+  TThumbnailPanel* panel = w->Widgets().Thumbnails;
   QCOMPARE(panel->PageCount(), 5);
   // Scrolled down to page 3's thumbnail.
   QScrollBar* bar = panel->verticalScrollBar();
@@ -52,10 +52,10 @@ void ThumbnailsTest::thumbnailClickGoesToItsPage() {
   QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, third.center());
   QCOMPARE(w->Document().CurrentPage(), 3);
   QCOMPARE(panel->CurrentPage(), 3);
-  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 3 of 5"));
+  QCOMPARE(w->Widgets().StatusPanel[2]->text(), QStringLiteral("Page 3 of 5"));
   // A jump like the others: back returns to the page it left.
-  QVERIFY(w->BackItem()->isEnabled());
-  w->BackItem()->trigger();
+  QVERIFY(w->Widgets().backItem_->isEnabled());
+  w->Widgets().backItem_->trigger();
   QCOMPARE(w->Document().CurrentPage(), 1);
   QCOMPARE(panel->CurrentPage(), 1);
   // Between the thumbnails nothing is chosen.
@@ -70,7 +70,7 @@ void ThumbnailsTest::currentPageIsMarked() {
   const QString path = dir_.filePath("mixed.pdf");
   QVERIFY(TestPdf::Write(path, TestPdf::Make({QSizeF(612, 792), QSizeF(792, 612), QSizeF(612, 792)})));
   auto w = MakeWindow(path);
-  TThumbnailPanel* panel = w->ThumbnailsPanel();
+  TThumbnailPanel* panel = w->Widgets().Thumbnails;
   const QRect upright = panel->ThumbnailRect(1), sideways = panel->ThumbnailRect(2);
   QCOMPARE(upright.width(), sideways.width());
   QVERIFY(qAbs(upright.height() * 612.0 / 792 - upright.width()) <= 1);
@@ -102,19 +102,19 @@ void ThumbnailsTest::markFollowsTheStripsScrolling() {
   auto w = MakeWindow(path);
   TPageLayoutView* strip = w->LayoutViewWidget();
   QVERIFY(strip->isVisible());
-  QCOMPARE(w->ThumbnailsPanel()->CurrentPage(), 1);
+  QCOMPARE(w->Widgets().Thumbnails->CurrentPage(), 1);
   QScrollBar* bar = strip->verticalScrollBar();
   bar->setValue(bar->value() + strip->PageInView(3).top());
   QTRY_COMPARE(w->Document().CurrentPage(), 3);
-  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 3 of 5"));
-  QCOMPARE(w->ThumbnailsPanel()->CurrentPage(), 3);
+  QCOMPARE(w->Widgets().StatusPanel[2]->text(), QStringLiteral("Page 3 of 5"));
+  QCOMPARE(w->Widgets().Thumbnails->CurrentPage(), 3);
 }
 
 void ThumbnailsTest::onlyPagesInViewAreDrawn() {
   const QString path = dir_.filePath("long.pdf");
   QVERIFY(TestPdf::Write(path, TestPdf::Make(200)));
   auto w = MakeWindow(path);
-  TThumbnailPanel* panel = w->ThumbnailsPanel();
+  TThumbnailPanel* panel = w->Widgets().Thumbnails;
   QCOMPARE(panel->PageCount(), 200);
   QTRY_VERIFY_WITH_TIMEOUT(panel->PageDrawn(1), 10000);
   const int inView = panel->viewport()->height() / panel->ThumbnailRect(1).height() + 2;
@@ -139,29 +139,29 @@ void ThumbnailsTest::followsReloadCloseAndTheMenu() {
   const QString path = dir_.filePath("doc.pdf");
   QVERIFY(TestPdf::Write(path, TestPdf::Make(4)));
   auto w = MakeWindow(path);
-  TThumbnailPanel* panel = w->ThumbnailsPanel();
+  TThumbnailPanel* panel = w->Widgets().Thumbnails;
   w->LastPage();
   QTRY_VERIFY_WITH_TIMEOUT(panel->PageDrawn(4), 10000);
   // A new version with fewer pages.
   QVERIFY(TestPdf::Write(path, TestPdf::Make(2)));
-  w->ReloadMenuItem()->trigger();
+  w->Widgets().ReloadItem->trigger();
   QCOMPARE(panel->PageCount(), 2);
   QCOMPARE(panel->CurrentPage(), 2);
   QTRY_VERIFY_WITH_TIMEOUT(panel->PageDrawn(2), 10000);
   // Closed: the panel empties and goes.
   w->CloseDocument();
   QCOMPARE(panel->PageCount(), 0);
-  QVERIFY(!w->ThumbnailsDockWidget()->isVisible());
+  QVERIFY(!w->Widgets().ThumbnailsDock->isVisible());
   // Off by the menu, kept so in the settings file; on again for the next document.
-  w->ThumbnailsMenuItem()->trigger();
+  w->Widgets().ThumbnailsItem->trigger();
   QVERIFY(!w->ViewerSettings().ThumbnailsShown);
   w->Document().SetFileToOpen(path);
   w->Open(false);
-  QVERIFY(!w->ThumbnailsDockWidget()->isVisible());
-  w->ThumbnailsMenuItem()->trigger();
-  QVERIFY(w->ThumbnailsDockWidget()->isVisible());
+  QVERIFY(!w->Widgets().ThumbnailsDock->isVisible());
+  w->Widgets().ThumbnailsItem->trigger();
+  QVERIFY(w->Widgets().ThumbnailsDock->isVisible());
   QCOMPARE(panel->PageCount(), 2);
-  w->ThumbnailsMenuItem()->trigger();
+  w->Widgets().ThumbnailsItem->trigger();
   w->close();
   QSettings store(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(store.value(QStringLiteral("ThumbnailsShown")).toBool(), false);

@@ -80,14 +80,14 @@ QRectF TrimTest::SelectedPointsOf(const TMainWindow& w, const QRect& r) const {
 void TrimTest::trimsTheAreaToTheInkPlusThePadding() {
   auto w = MakeWindow(boxPage_);
   QVERIFY(w->DisplayResolution() > 0);
-  QCOMPARE(w->TrimToInkMenuItem()->text(), QStringLiteral("Trim to ink"));
-  QCOMPARE(w->PageMenuTrimToInkItem()->text(), QStringLiteral("Trim to ink"));
+  QCOMPARE(w->Widgets().TrimToInkItem->text(), QStringLiteral("Trim to ink"));
+  QCOMPARE(w->Widgets().PageMenuTrimToInk->text(), QStringLiteral("Trim to ink"));
   // The default padding of 2 points: from the Copy menu.
   SelectPoints(*w, QRectF(20, 20, 300, 260));
-  w->TrimToInkMenuItem()->trigger();
+  w->Widgets().TrimToInkItem->trigger();
   COMPARE_EDGES(*w, SelectedPoints(*w), QRectF(QPointF(98, 148), QPointF(202, 202)));
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Crop area trimmed to its ink."));
-  QVERIFY(w->SelectionOutlineTimer()->isActive());
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Crop area trimmed to its ink."));
+  QVERIFY(w->Widgets().SelectionTimer->isActive());
   // The trimmed area is the crop area itself, as the engine gave it back,
   // not the whole pixels that show it; the page drawn again shows it still.
   const TKestrelCropArea area = w->ViewCropArea(true);
@@ -100,30 +100,30 @@ void TrimTest::trimsTheAreaToTheInkPlusThePadding() {
   for (const QRectF& cutting : {QRectF(150, 20, 200, 160), QRectF(20, 170.3, 150.7, 100)}) {
     SelectPoints(*w, cutting);
     const QRect before = w->Crop().Rect();
-    w->PageMenuTrimToInkItem()->trigger();
+    w->Widgets().PageMenuTrimToInk->trigger();
     QVERIFY2(before.contains(w->Crop().Rect()), "grown");
     const QRectF inked = QRectF(QPointF(98, 148), QPointF(202, 202)).intersected(SelectedPointsOf(*w, before));
     COMPARE_EDGES(*w, SelectedPoints(*w), inked);
   }
   w->ViewerSettingsToChange().TrimPadding = 0;
   SelectPoints(*w, QRectF(150, 20, 200, 160));
-  w->PageMenuTrimToInkItem()->trigger();
+  w->Widgets().PageMenuTrimToInk->trigger();
   COMPARE_EDGES(*w, SelectedPoints(*w), QRectF(QPointF(150, 150), QPointF(200, 180)));
   // With the tool off there is no area to trim.
   w->CropToolMenuItem()->trigger();
   const QPoint anchor = w->Crop().Anchor();
-  w->TrimToInkMenuItem()->trigger();
+  w->Widgets().TrimToInkItem->trigger();
   QCOMPARE(w->Crop().Anchor(), anchor);
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Select an area to crop."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Select an area to crop."));
 }
 
 void TrimTest::areaWithoutInkStaysAsItWas() {
   auto w = MakeWindow(boxPage_);
   SelectPoints(*w, QRectF(250, 20, 100, 100));
   const QRect before = w->Crop().Rect();
-  w->TrimToInkMenuItem()->trigger();
+  w->Widgets().TrimToInkItem->trigger();
   QCOMPARE(w->Crop().Rect(), before);
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Nothing is drawn in the crop area; it stays as it was."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Nothing is drawn in the crop area; it stays as it was."));
 }
 
 void TrimTest::paddingAndKeyFromTheSettings() {
@@ -134,9 +134,9 @@ void TrimTest::paddingAndKeyFromTheSettings() {
   }
   auto w = MakeWindow(boxPage_);
   QCOMPARE(w->ViewerSettings().TrimPadding, 6.5);
-  QCOMPARE(w->TrimToInkMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+  QCOMPARE(w->Widgets().TrimToInkItem->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
   SelectPoints(*w, QRectF(20, 20, 300, 260));
-  w->TrimToInkMenuItem()->trigger();
+  w->Widgets().TrimToInkItem->trigger();
   COMPARE_EDGES(*w, SelectedPoints(*w), QRectF(QPointF(93.5, 143.5), QPointF(206.5, 206.5)));
 
   // The general settings show and change the padding.
@@ -154,7 +154,7 @@ void TrimTest::paddingAndKeyFromTheSettings() {
   hotkeys.TrimToInkKey->setKeySequence(QKeySequence(Qt::ALT | Qt::Key_T));
   hotkeys.OnOk();
   QCOMPARE(w->ViewerSettings().TrimToInkKey, 32852);  // Alt+T
-  QCOMPARE(w->TrimToInkMenuItem()->shortcut(), QKeySequence(Qt::ALT | Qt::Key_T));
+  QCOMPARE(w->Widgets().TrimToInkItem->shortcut(), QKeySequence(Qt::ALT | Qt::Key_T));
   w->close();
   QSettings stored(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(stored.value("TrimPadding").toDouble(), 1.0);

@@ -81,7 +81,7 @@ void VectorWindowTest::init() {
 }
 
 void VectorWindowTest::Select(TMainWindow& w, QPoint a, QPoint b) {
-  w.CropButtonAction()->setChecked(true);
+  w.Widgets().CropButton->setChecked(true);
   w.OnCropButton();
   w.Crop().SetSelection(a, b);
 }
@@ -112,7 +112,7 @@ void VectorWindowTest::saveAsVectorTypes() {
   w->SaveAs();
   QCOMPARE(dialogs_->filtersSeen.size(), 11);
   const QString file = dir_.filePath(written);
-  QCOMPARE(w->StatusLabel(0)->text(), "Saved " + QFileInfo(file).fileName() + ".");
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), "Saved " + QFileInfo(file).fileName() + ".");
   QFile saved(file);
   QVERIFY(saved.open(QIODevice::ReadOnly));
   const QByteArray bytes = saved.readAll();
@@ -135,7 +135,7 @@ void VectorWindowTest::quickSaveVectorTypes() {
     // The corner has no text of its own: the PDF is saved once its picture is read.
     QTRY_VERIFY_WITH_TIMEOUT(!w->QuickSaveBusy(), 120000);
     QVERIFY2(QFileInfo(folder + '/' + name).size() > 0, name);
-    QCOMPARE(w->StatusLabel(0)->text(), "Image in crop area is saved to " + folder + '/' + name);
+    QCOMPARE(w->Widgets().StatusPanel[0]->text(), "Image in crop area is saved to " + folder + '/' + name);
   }
   QCOMPARE(PdfPageSize(folder + "/letter001.pdf"), Points(*w, 100) + " x " + Points(*w, 50));
 }
@@ -155,7 +155,7 @@ void VectorWindowTest::clipboardCarriesThreeTypesTurnedAsTheView() {
   QVERIFY(TestPdf::Write(pdf, data->data(kMimePdf)));
   QCOMPARE(PdfPageSize(pdf), Points(*w, 101) + " x " + Points(*w, 51));
   // The view turned a quarter, the tool off: the whole page turned.
-  w->CropButtonAction()->setChecked(false);
+  w->Widgets().CropButton->setChecked(false);
   w->OnCropButton();
   w->ZoomAndLayout().RotateDisplayedPage(90);
   QVERIFY(w->CopyAsImage());
@@ -201,7 +201,7 @@ void VectorWindowTest::recognitionOnlyWhereThereIsNoText() {
     w->CopyAsText();
     QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1"));
-    QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Text copied to clipboard."));
+    QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Text copied to clipboard."));
   }
   // A page with no text and no picture: an empty result, said so, and the
   // clipboard as it was.
@@ -210,16 +210,16 @@ void VectorWindowTest::recognitionOnlyWhereThereIsNoText() {
   Select(*w, QPoint(10, 10), QPoint(200, 100));
   w->CopyAsText();
   QVERIFY(w->RecognitionRunning());
-  QVERIFY(w->StatusLabel(0)->text().startsWith(QStringLiteral("Reading text from the picture ...")));
+  QVERIFY(w->Widgets().StatusPanel[0]->text().startsWith(QStringLiteral("Reading text from the picture ...")));
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
-  QCOMPARE(w->StatusLabel(0)->text(), QString::fromLatin1(kNoTextFoundText));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QString::fromLatin1(kNoTextFoundText));
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
   // Save As TXT writes an empty file then, and says why.
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_.filePath("blank.txt");
   w->SaveAs();
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
-  QCOMPARE(w->StatusLabel(0)->text(), QString::fromLatin1(kNoTextFoundText));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QString::fromLatin1(kNoTextFoundText));
   QCOMPARE(dialogs_->messages.last(),
            QStringLiteral("No text found in the crop area; an empty file is saved to ") + dialogs_->saveName);
   QVERIFY(QFileInfo(dialogs_->saveName).isFile());
@@ -231,7 +231,7 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   // Copy as text on the page: its picture read, said so.
   w->CopyAsText();
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
-  QCOMPARE(w->StatusLabel(0)->text(), QString::fromLatin1(kRecognisedCopiedText));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QString::fromLatin1(kRecognisedCopiedText));
   QVERIFY2(QGuiApplication::clipboard()->text().contains(QStringLiteral("Quarterly results")),
            qPrintable(QGuiApplication::clipboard()->text()));
   // Quick Save TXT: the recognised text in the file.
@@ -242,7 +242,7 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   w->SaveAs();
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
   const QString name = folder + "/scan001.txt";
-  QCOMPARE(w->StatusLabel(0)->text(), QString::fromLatin1(kRecognisedSavedText) + name);
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QString::fromLatin1(kRecognisedSavedText) + name);
   QFile saved(name);
   QVERIFY(saved.open(QIODevice::ReadOnly));
   QVERIFY(saved.readAll().contains("Quarterly results"));
@@ -253,7 +253,7 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   QVERIFY(w->RecognitionRunning());
   QTest::keyClick(w.get(), Qt::Key_Escape);
   QVERIFY(!w->RecognitionRunning());
-  QCOMPARE(w->StatusLabel(0)->text(), QString::fromLatin1(kRecognitionCancelledText));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QString::fromLatin1(kRecognitionCancelledText));
   QTest::qWait(200);
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
   // A new command cancels it as well: the Quick Save's name is given back.
@@ -264,7 +264,7 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   QVERIFY(!QFile::exists(folder + "/scan002.txt"));
   // The copy reads the page's words for its PDF meanwhile.
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
 }
 
 // PDFs of an area without text of its own carry the words read in its
@@ -280,7 +280,7 @@ void VectorWindowTest::pdfsOfAScanCarryItsWords() {
   QVERIFY(w->CopyAsImage());
   QVERIFY(w->RecognitionRunning());
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   for (const char* type : {kMimePng, kMimeSvg, kMimePdf}) QVERIFY2(data->hasFormat(type), type);
   QVERIFY2(pdfText(data->data(kMimePdf)).contains(QStringLiteral("Quarterly results")),
@@ -299,7 +299,7 @@ void VectorWindowTest::pdfsOfAScanCarryItsWords() {
   dialogs_->saveName = dir_.filePath("scan-area.pdf");
   w->SaveAs();
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
-  QCOMPARE(w->StatusLabel(0)->text(),
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(),
            QStringLiteral("Saved scan-area.pdf. (not installed: xyz)"));
   QFile saved(dialogs_->saveName);
   QVERIFY(saved.open(QIODevice::ReadOnly));

@@ -106,7 +106,7 @@ void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
   auto w = MakeWindow(letter_);
   const qreal ratio = w->ZoomAndLayout().PixelRatio();
   const QImage rendered = RenderAt(*w, w->DisplayResolution());
-  w->CropButtonAction()->trigger();
+  w->Widgets().CropButton->trigger();
   // A drag of 100 x 50 layout units from (40, 60): ratio times as many pixels.
   const QPointF origin = w->PageViewWidget()->PictureOrigin();
   QTest::mousePress(w->PageViewWidget(), Qt::LeftButton, {}, (QPointF(40, 60) + origin).toPoint());
@@ -149,7 +149,7 @@ void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
 
 void ViewTest::adjustWindowCountsTheShownPixels() {
   auto w = MakeWindow(letter_);
-  w->CropButtonAction()->trigger();
+  w->Widgets().CropButton->trigger();
   w->OnPageMouseDown(Qt::LeftButton, w->PageViewWidget()->PictureOrigin() + QPointF(10, 10));
   w->OnPageMouseMove(Qt::LeftButton, w->PageViewWidget()->PictureOrigin() + QPointF(110, 60));
   const QRect area = w->Crop().Rect();
@@ -250,7 +250,7 @@ void ViewTest::userShortcutsWinOverTheViewKeys() {
 
 void ViewTest::pageNumberBox() {
   auto w = MakeWindow(letter_);
-  QLineEdit* box = w->PageNumberEdit();
+  QLineEdit* box = w->Widgets().PageNumberBox;
   QVERIFY(box);
   QCOMPARE(box->text(), QStringLiteral("1"));
   QVERIFY(!box->hasFocus());  // the page's keys work from the start
@@ -268,7 +268,7 @@ void ViewTest::pageNumberBox() {
     box->setText(wrong);
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(w->Document().CurrentPage(), 2);
-    QCOMPARE(w->StatusLabel(0)->text(),
+    QCOMPARE(w->Widgets().StatusPanel[0]->text(),
              QStringLiteral("There is no page \"%1\" in this document: type a number from 1 to 3.").arg(wrong));
   }
   // Esc puts the page shown back and leaves the box.
@@ -306,10 +306,10 @@ void ViewTest::tipDoesNotShowBesideThePage() {
   w->ZoomAndLayout().FitPage();                            // room on both sides of the page
   QTRY_VERIFY_WITH_TIMEOUT(w->CurrentPageDrawn(), 60000);  // drawn at the new size off the window's thread
   // What the window shows over the page area, its background included.
-  auto area = [&] { return w->BackgroundWidget()->grab(w->PageAreaWidget()->geometry()).toImage(); };
+  auto area = [&] { return w->Widgets().Background->grab(w->PageAreaWidget()->geometry()).toImage(); };
   const QImage plain = area();
   w->ShowTipsOfTheDay(1);
-  QVERIFY(!w->BackgroundWidget()->Tip.isNull());
+  QVERIFY(!w->Widgets().Background->Tip.isNull());
   QCoreApplication::processEvents();
   // The page area keeps the plain gradient beside and below the page.
   QCOMPARE(area(), plain);
@@ -350,12 +350,12 @@ void ViewTest::cropToolMenuItem() {
   QVERIFY(w->CropToolMenuItem());
   QVERIFY(w->CropToolMenuItem()->isCheckable());
   QCOMPARE(w->CropToolMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
-  QCOMPARE(w->CropButtonAction()->toolTip(), QStringLiteral("Velomira"));
+  QCOMPARE(w->Widgets().CropButton->toolTip(), QStringLiteral("Velomira"));
   QTest::keyClick(w.get(), Qt::Key_K, Qt::ControlModifier);
   QCOMPARE(w->Crop().State(), 1);
-  QVERIFY(w->CropButtonAction()->isChecked());
+  QVERIFY(w->Widgets().CropButton->isChecked());
   QVERIFY(w->CropToolMenuItem()->isChecked());
-  w->CropButtonAction()->trigger();  // the button and the item stay in step
+  w->Widgets().CropButton->trigger();  // the button and the item stay in step
   QCOMPARE(w->Crop().State(), 0);
   QVERIFY(!w->CropToolMenuItem()->isChecked());
 }

@@ -102,16 +102,16 @@ void WindowTest::startsWithDefaults() {
   QVERIFY(w->MainToolBarWidget()->isVisible());
   QVERIFY(w->statusBar()->isVisible());
   QVERIFY(!w->isMaximized());
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
-  QCOMPARE(w->StatusLabel(1)->text(), QStringLiteral("File: N/A"));
-  QCOMPARE(w->StatusLabel(2)->text(), QString());
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->Widgets().StatusPanel[1]->text(), QStringLiteral("File: N/A"));
+  QCOMPARE(w->Widgets().StatusPanel[2]->text(), QString());
   // Every toolbar button shows a picture of its own, whatever the desktop's icon theme.
   for (QAction* button : w->MainToolBarWidget()->actions()) {
     if (!button->isSeparator() && !qobject_cast<QWidgetAction*>(button))
       QVERIFY2(!button->icon().isNull(), qPrintable(button->toolTip()));
   }
-  QCOMPARE(w->NextPageMenuItem()->shortcut(), QKeySequence(Qt::Key_Space));
-  QCOMPARE(w->PreviousPageMenuItem()->shortcut(), QKeySequence(Qt::Key_Backspace));
+  QCOMPARE(w->Widgets().NextPageItem->shortcut(), QKeySequence(Qt::Key_Space));
+  QCOMPARE(w->Widgets().PreviousPageItem->shortcut(), QKeySequence(Qt::Key_Backspace));
   // Paging without a document does nothing.
   w->NextPage();
   w->GoToPage();
@@ -122,8 +122,8 @@ void WindowTest::startsWithDefaults() {
 void WindowTest::opensFromTheCommandLine() {
   auto w = MakeWindow({three_, QStringLiteral("ignored-second.pdf")});
   QCOMPARE(w->windowTitle(), QStringLiteral("Velomira - [three-pages.pdf]"));
-  QCOMPARE(w->StatusLabel(1)->text(), QStringLiteral("File: three-pages.pdf"));
-  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 1 of 3"));
+  QCOMPARE(w->Widgets().StatusPanel[1]->text(), QStringLiteral("File: three-pages.pdf"));
+  QCOMPARE(w->Widgets().StatusPanel[2]->text(), QStringLiteral("Page 1 of 3"));
   QCOMPARE(w->Document().PageCount(), 3);
   QCOMPARE(w->Document().CurrentPage(), 1);
   QCOMPARE(w->CurrentFitMode(), TFitMode::FitWidth);  // opening ends in fit width
@@ -205,7 +205,7 @@ void WindowTest::startupWorkOpensAsTheWindowWould() {
   QCOMPARE(w->Document().PageCount(), reference->Document().PageCount());
   QCOMPARE(w->Document().File(), reference->Document().File());
   QCOMPARE(w->windowTitle(), reference->windowTitle());
-  for (int i = 0; i < 3; ++i) QCOMPARE(w->StatusLabel(i)->text(), reference->StatusLabel(i)->text());
+  for (int i = 0; i < 3; ++i) QCOMPARE(w->Widgets().StatusPanel[i]->text(), reference->Widgets().StatusPanel[i]->text());
   QCOMPARE(asked->messages, referenceDialogs->messages);
   QCOMPARE(asked->prompts.size(), referenceDialogs->prompts.size());
   QCOMPARE(w->DisplayResolution(), reference->DisplayResolution());
@@ -421,7 +421,7 @@ void WindowTest::pagesWithKeysMenuAndScrollBar() {
   QCOMPARE(w->PagesScrollBar()->maximum(), 3);
   QTest::keyClick(w.get(), Qt::Key_Space);
   QCOMPARE(w->Document().CurrentPage(), 2);
-  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 2 of 3"));
+  QCOMPARE(w->Widgets().StatusPanel[2]->text(), QStringLiteral("Page 2 of 3"));
   QCOMPARE(w->PagesScrollBar()->value(), 2);
   QTest::keyClick(w.get(), Qt::Key_Space);
   QTest::keyClick(w.get(), Qt::Key_Space);  // on the last page: nothing
@@ -435,7 +435,7 @@ void WindowTest::pagesWithKeysMenuAndScrollBar() {
   QCOMPARE(w->Document().CurrentPage(), 3);
   w->PagesScrollBar()->setValue(1);
   QCOMPARE(w->Document().CurrentPage(), 1);
-  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 1 of 3"));
+  QCOMPARE(w->Widgets().StatusPanel[2]->text(), QStringLiteral("Page 1 of 3"));
 }
 
 void WindowTest::goToPageAcceptsOnlyPagesOfTheDocument() {
@@ -459,7 +459,7 @@ void WindowTest::onePageDocumentHasNoPageBar() {
   w->Open(true);
   QVERIFY(!w->PagesScrollBar());
   QCOMPARE(w->Document().PageCount(), 1);
-  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 1 of 1"));
+  QCOMPARE(w->Widgets().StatusPanel[2]->text(), QStringLiteral("Page 1 of 1"));
   QVERIFY(w->Document().FolderAndName().endsWith(QStringLiteral("/Annual")));
   // A cancelled open dialog changes nothing.
   dialogs_->fileToOpen.clear();
@@ -477,17 +477,17 @@ void WindowTest::failedOpenKeepsThePreviousDocument() {
     w->Open(true);
     QCOMPARE(w->Document().File(), three_);
     QCOMPARE(w->windowTitle(), QStringLiteral("Velomira - [three-pages.pdf]"));
-    QCOMPARE(w->StatusLabel(1)->text(), QStringLiteral("File: three-pages.pdf"));
+    QCOMPARE(w->Widgets().StatusPanel[1]->text(), QStringLiteral("File: three-pages.pdf"));
     QCOMPARE(w->Document().CurrentPage(), 2);
     QVERIFY(w->PagesScrollBar());
   }
   QCOMPARE(dialogs_->messages.size(), 2);
   QVERIFY(dialogs_->messages.first().contains(QStringLiteral("junk.pdf")));
   // In Silent Mode the report goes to the status bar instead.
-  w->SilentModeMenuItem()->trigger();
+  w->Widgets().SilentModeItem->trigger();
   w->Open(true);
   QCOMPARE(dialogs_->messages.size(), 2);
-  QVERIFY(w->StatusLabel(0)->text().contains(QStringLiteral("missing.pdf")));
+  QVERIFY(w->Widgets().StatusPanel[0]->text().contains(QStringLiteral("missing.pdf")));
 }
 
 void WindowTest::germanMenusKeepTheirLettersApart() {
@@ -552,7 +552,7 @@ void WindowTest::passwordPrompts() {
            QStringList{QStringLiteral("Invalid password. Please contact the document owner for the correct password.")});
   QVERIFY(w->Document().FolderAndName().isEmpty());
   QCOMPARE(w->windowTitle(), QStringLiteral("Velomira"));
-  QCOMPARE(w->StatusLabel(1)->text(), QStringLiteral("File: N/A"));
+  QCOMPARE(w->Widgets().StatusPanel[1]->text(), QStringLiteral("File: N/A"));
   QVERIFY(!w->PageAreaWidget()->isVisible());
 
   // Wrong, cancelled (the wrong answer again), then right on the third attempt.
@@ -566,9 +566,9 @@ void WindowTest::passwordPrompts() {
   QCOMPARE(w->Document().PageCount(), 3);
   QCOMPARE(w->Document().CurrentPage(), 1);
   QCOMPARE(w->windowTitle(), QStringLiteral("Velomira - [locked.pdf]"));
-  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 1 of 3"));
+  QCOMPARE(w->Widgets().StatusPanel[2]->text(), QStringLiteral("Page 1 of 3"));
   QVERIFY(!w->DisplayedPicture().isNull());
-  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Ready."));
   // Paging in the decrypted document draws its other pages.
   const QImage first = w->DisplayedPicture();
   w->NextPage();
@@ -598,7 +598,7 @@ void WindowTest::zoomInPansTowardsTheCropArea() {
   plain->ZoomAndLayout().ZoomIn();
   auto w = MakeWindow({three_});
   w->ZoomAndLayout().SetPageLayout(layout, true);
-  w->CropButtonAction()->trigger();
+  w->Widgets().CropButton->trigger();
   w->Crop().SetSelection(QPoint(40, 40), QPoint(80, 60));
   w->ZoomAndLayout().ZoomIn();
   QCOMPARE(w->Crop().State(), 0);
@@ -639,7 +639,7 @@ void WindowTest::zoomCommandsAndBounds() {
     w->ZoomAndLayout().ZoomTo();
     QCOMPARE(w->CurrentZoomPercent(), 100);
     QCOMPARE(w->CurrentZoomState(), TZoomState::Fitted);
-    QVERIFY(w->StatusLabel(0)->text().startsWith(QStringLiteral("Zoom rate must be")));
+    QVERIFY(w->Widgets().StatusPanel[0]->text().startsWith(QStringLiteral("Zoom rate must be")));
   }
   QCOMPARE(dialogs_->prompts.back().title, QStringLiteral("Zoom To..."));
   QCOMPARE(dialogs_->prompts.back().prompt, QStringLiteral("Zoom Rate (in percentage):"));
@@ -706,15 +706,15 @@ void WindowTest::fitsThePageAreaAndKeepsPanelWidths() {
   };
   fitsHeight();
   const int before = w->DisplayedPicture().height();
-  w->ToolBarMenuItem()->trigger();
+  w->Widgets().ToolBarItem->trigger();
   fitsHeight();
   QVERIFY(w->DisplayedPicture().height() > before);
-  w->StatusBarMenuItem()->trigger();
+  w->Widgets().StatusBarItem->trigger();
   fitsHeight();
   w->ToggleMenuBar();
   fitsHeight();
-  w->StatusBarMenuItem()->trigger();
-  w->ToolBarMenuItem()->trigger();
+  w->Widgets().StatusBarItem->trigger();
+  w->Widgets().ToolBarItem->trigger();
   fitsHeight();
   QVERIFY(w->DisplayedPicture().height() > before);  // the menu bar's room stays with the page
 
@@ -729,15 +729,15 @@ void WindowTest::fitsThePageAreaAndKeepsPanelWidths() {
 
   // Panels 1 and 2 keep their widths; panel 0 takes the rest, and a narrow
   // window cuts the panels off instead of refusing to shrink.
-  QCOMPARE(w->StatusLabel(1)->width(), 350);
-  QCOMPARE(w->StatusLabel(2)->width(), 200);
-  QCOMPARE(w->StatusLabel(0)->width() + 550, w->StatusLabel(0)->parentWidget()->width());
-  QVERIFY(w->StatusLabel(0)->parentWidget()->width() > 1000 - 40);
+  QCOMPARE(w->Widgets().StatusPanel[1]->width(), 350);
+  QCOMPARE(w->Widgets().StatusPanel[2]->width(), 200);
+  QCOMPARE(w->Widgets().StatusPanel[0]->width() + 550, w->Widgets().StatusPanel[0]->parentWidget()->width());
+  QVERIFY(w->Widgets().StatusPanel[0]->parentWidget()->width() > 1000 - 40);
   w->resize(420, 300);
   QCoreApplication::processEvents();
   QCOMPARE(w->width(), 420);
-  QCOMPARE(w->StatusLabel(1)->width(), 350);
-  QCOMPARE(w->StatusLabel(0)->width(), 0);
+  QCOMPARE(w->Widgets().StatusPanel[1]->width(), 350);
+  QCOMPARE(w->Widgets().StatusPanel[0]->width(), 0);
 }
 
 void WindowTest::statusTextLongerThanItsPanel_data() {
@@ -760,7 +760,7 @@ void WindowTest::statusTextLongerThanItsPanel() {
   auto w = MakeWindow(three_);
   w->resize(800, 600);
   QCoreApplication::processEvents();
-  auto* panel = qobject_cast<TElidedStatusLabel*>(w->StatusLabel(0));
+  auto* panel = qobject_cast<TElidedStatusLabel*>(w->Widgets().StatusPanel[0]);
   QVERIFY(panel);
   w->ShowStatus(text);
   QCOMPARE(panel->text(), text);
@@ -809,7 +809,7 @@ void WindowTest::rotationAndFit() {
   if (w->DisplayedPicture().isNull()) {
     // Without a page bitmap a rotation has nothing to turn.
     w->ZoomAndLayout().RotateDisplayedPage(270);
-    QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
+    QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Ready."));
     return;
   }
   const QImage upright = w->DisplayedPicture();
@@ -887,11 +887,11 @@ void WindowTest::closeReturnsToStartAndSavesSettings() {
     QCOMPARE(w->Document().CurrentPage(), 0);
     QVERIFY(w->Document().FolderAndName().isEmpty());
     QVERIFY(!w->PageAreaWidget()->isVisible());
-    QCOMPARE(w->StatusLabel(1)->text(), QStringLiteral("File: N/A"));
-    QCOMPARE(w->StatusLabel(2)->text(), QString());
-    w->ToolBarMenuItem()->trigger();
+    QCOMPARE(w->Widgets().StatusPanel[1]->text(), QStringLiteral("File: N/A"));
+    QCOMPARE(w->Widgets().StatusPanel[2]->text(), QString());
+    w->Widgets().ToolBarItem->trigger();
     QVERIFY(!w->MainToolBarWidget()->isVisible());
-    QVERIFY(!w->ToolBarMenuItem()->isChecked());
+    QVERIFY(!w->Widgets().ToolBarItem->isChecked());
     w->ToggleMenuBar();
     QCOMPARE(w->menuWidget(), nullptr);
     w->close();
@@ -952,7 +952,7 @@ void WindowTest::windowPlaceIsKeptAcrossRuns() {
 void WindowTest::recentFiles() {
   auto listed = [](TMainWindow& w) {
     QStringList items;
-    for (QAction* a : w.RecentFilesSubmenu()->actions()) items << a->text();
+    for (QAction* a : w.Widgets().RecentFilesMenu->actions()) items << a->text();
     return items;
   };
   const QString broken = dir_.filePath("broken.pdf");
@@ -972,8 +972,8 @@ void WindowTest::recentFiles() {
 
   // The next run lists them; choosing one opens it and puts it first, once.
   auto w = MakeWindow();
-  QVERIFY(w->RecentFilesSubmenu()->isEnabled());
-  w->RecentFilesSubmenu()->actions().at(1)->trigger();
+  QVERIFY(w->Widgets().RecentFilesMenu->isEnabled());
+  w->Widgets().RecentFilesMenu->actions().at(1)->trigger();
   QCOMPARE(w->Document().File(), three_);
   QCOMPARE(listed(*w), (QStringList{"&1 " + three_, "&2 " + one_}));
   // Ten are kept, the latest first; a name with "&" shows it as it is.
@@ -991,11 +991,11 @@ void WindowTest::recentFiles() {
   // A file gone since is taken off the list when chosen, and the user told.
   QVERIFY(QFile::remove(opened.at(2)));
   dialogs_->messages.clear();
-  w->RecentFilesSubmenu()->actions().at(2)->trigger();
+  w->Widgets().RecentFilesMenu->actions().at(2)->trigger();
   QCOMPARE(dialogs_->messages,
            QStringList{"The file \"" + opened.at(2) + "\" no longer exists; it is taken off the list of recent files."});
   QCOMPARE(w->Document().File(), opened.first());
-  QCOMPARE(w->RecentFilesSubmenu()->actions().size(), 9);
+  QCOMPARE(w->Widgets().RecentFilesMenu->actions().size(), 9);
   QVERIFY(!w->ViewerSettings().RecentFiles.contains(opened.at(2)));
 }
 
@@ -1005,11 +1005,11 @@ void WindowTest::failedRenderIsSaid() {
   w->Engine().ActivatePage(1);
   if (w->Engine().RenderPageToImageStream(1, 0, 72, probe) == 1) {
     QVERIFY(!w->DisplayedPicture().isNull());
-    QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
+    QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Ready."));
   } else {
     QVERIFY(w->DisplayedPicture().isNull());
     QVERIFY(w->PageViewWidget()->pixmap().isNull());
-    QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("The page could not be drawn."));
+    QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("The page could not be drawn."));
   }
 }
 
