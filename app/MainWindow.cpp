@@ -263,9 +263,9 @@ void TMainWindow::BuildMenuBar() {
       AddCommand(file, tr("Save crop area of pages..."), K(), &TMainWindow::SaveCropAreaOfPages);
   SaveDocumentAsItem = AddCommand(file, tr("Save &Document As..."), K(), &TMainWindow::SaveDocumentAs);
   AddCommand(file, tr("&Close"), K(), &TMainWindow::CloseDocument);
-  AddCommand(file, tr("&Print"), K(), &TMainWindow::Print);
-  AddCommand(file, tr("P&rinter Setup..."), K(), &TMainWindow::PrinterSetup);
-  AddCommand(file, tr("Properties..."), K(), &TMainWindow::Properties);
+  AddCommand(file, tr("&Print"), K(), [this] { saveSendPrint_->Print(); });
+  AddCommand(file, tr("P&rinter Setup..."), K(), [this] { saveSendPrint_->PrinterSetup(); });
+  AddCommand(file, tr("Properties..."), K(), [this] { saveSendPrint_->Properties(); });
   file->addSeparator();
   connect(file->addAction(tr("E&xit")), &QAction::triggered, this, &QWidget::close);
 
@@ -615,8 +615,8 @@ void TMainWindow::BuildToolBar() {
     return a;
   };
   OpenButton = button(tr("Open"), 0, [this] { Open(true); });
-  button(tr("Print"), 1, [this] { Print(); });
-  button(tr("Document Properties"), 2, [this] { Properties(); });
+  button(tr("Print"), 1, [this] { saveSendPrint_->Print(); });
+  button(tr("Document Properties"), 2, [this] { saveSendPrint_->Properties(); });
   MainToolBar->addSeparator();
   button(tr("First Page"), 3, [this] { FirstPage(); });
   button(tr("Previous Page"), 4, [this] { PreviousPage(); });

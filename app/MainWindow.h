@@ -28,6 +28,7 @@
 #include "app/NavigationHistory.h"
 #include "app/OpenDocument.h"
 #include "app/PageView.h"
+#include "app/SaveSendPrint.h"
 #include "app/SettingsDialogHost.h"
 #include "app/SoundPlayer.h"
 #include "app/StartupWork.h"
@@ -58,7 +59,8 @@ class TMainWindow : public QMainWindow,
                     public TSettingsDialogHost,
                     private TNavigationHost,
                     private TZoomLayoutHost,
-                    private TCropHost {
+                    private TCropHost,
+                    private TSaveSendPrintHost {
   Q_OBJECT
  public:
   // dialogs answers the window's questions (the real dialogs when null); store
@@ -91,7 +93,7 @@ class TMainWindow : public QMainWindow,
   int DisplayResolution() const { return zoomLayout_->Dpi(); }
   // The resolution a crop is drawn at as a picture: the adjust window's,
   // and never less than the view's.
-  int CropPictureDpi() const { return std::max(crop_->AdjustChoices().outputDpi, zoomLayout_->Dpi()); }
+  int CropPictureDpi() const override { return std::max(crop_->AdjustChoices().outputDpi, zoomLayout_->Dpi()); }
   const QImage& DisplayedPicture() override {
     DrawCurrentPageNow();
     return Picture;
@@ -127,7 +129,7 @@ class TMainWindow : public QMainWindow,
   TSoundPlayer& SoundPlayer() const override { return *Sound; }
   void SetSoundPlayer(std::unique_ptr<TSoundPlayer> player) { Sound = std::move(player); }
   // The clock of the names with a time stamp.
-  QDateTime Now() const { return Clock(); }
+  QDateTime Now() const override { return Clock(); }
   void SetClock(std::function<QDateTime()> clock) { Clock = std::move(clock); }
 
   // The resolution of the displayed bitmap taken as given, without drawing
@@ -147,7 +149,7 @@ class TMainWindow : public QMainWindow,
   static QString kReady, kRenderFailed;  // in the user's language once a window is made
 
   // Reporting: a message box (the status bar in Silent Mode), and panel 0.
-  void Notify(const QString& text);
+  void Notify(const QString& text) override;
   void ShowStatus(const QString& text, bool quiet = false) override;
 
   // Commands. Open with fromDialog false opens the document's FileToOpen()
@@ -215,16 +217,10 @@ class TMainWindow : public QMainWindow,
   // for any other key or outside the show.
   bool SlideShowKey(int key);
 
-  // File > Print (and the toolbar's Print): the print dialog, then the chosen
-  // pages of the open document as one job on the chosen printer, titled with
-  // the file's name; a job that fails is reported.
-  void Print();
-  // File > Printer Setup...: the chosen printer (with its paper and
-  // orientation) becomes the current printer that Print uses.
-  void PrinterSetup();
-  // File > Properties... (and the toolbar's Document Properties): the
-  // document's information, file and page facts and permissions in a box.
-  void Properties();
+  // Saving, sending and printing: their state and commands (Save As, Quick
+  // Save, Save Document As, Save crop area of pages, Send, Print, Printer
+  // Setup, Properties).
+  TSaveSendPrint& SaveSendPrint() const { return *saveSendPrint_; }
 
   // File > Recent Files: the files last opened, the latest first. A file that
   // is gone when chosen is taken off the list, and the user told so.
@@ -765,4 +761,6 @@ class TMainWindow : public QMainWindow,
   bool lastRenderOk_ = false;
   std::unique_ptr<TZoomAndLayout> zoomLayout_ = 
       std::make_unique<TZoomAndLayout>(static_cast<TZoomLayoutHost&>(*this), *this, Settings);
+  std::unique_ptr<TSaveSendPrint> saveSendPrint_ =
+      std::make_unique<TSaveSendPrint>(static_cast<TSaveSendPrintHost&>(*this), *document_);
 };

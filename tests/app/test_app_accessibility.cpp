@@ -212,7 +212,7 @@ void AccessibilityTest::dialogControlsHaveNamesAndDescriptions() {
   // in the real boxes with the same words.
   w->GoToPage();
   w->ZoomAndLayout().ZoomTo();
-  w->Properties();
+  w->SaveSendPrint().Properties();
   const QString open = dir_.filePath("open.pdf");
   const QString locked = dir_.filePath("locked.pdf");
   QVERIFY(TestPdf::Write(open, TestPdf::Make(2)));
