@@ -138,7 +138,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   slideShowLabel_->hide();
   BuildMenus();
   BuildToolBar();
-  NameSendTargets();
+  saveSendPrint_->NameSendTargets();
   WaitForFonts();
   BuildStatusBar();
   WindowKeyboardFocus::Arrange(PageNumberBox, navigation_->FindBar(), PageArea, {navigation_->Outline(), Thumbnails});
@@ -153,7 +153,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   Settings.Load(*store_);
   document_->Places().Load(*store_);
   crop_->LoadOutputDpi();
-  if (Settings.SaveAsFileType >= 1 && Settings.SaveAsFileType <= kFormatIndexPDF) saveFilterIndex_ = Settings.SaveAsFileType;
+  saveSendPrint_->LoadSaveAsFileType();
   // Where the window was when it last closed (the toolkit keeps it on a screen there is).
   if (!Settings.WindowGeometry.isEmpty()) restoreGeometry(Settings.WindowGeometry);
   if (!Settings.ToolBarTicked) {
@@ -254,14 +254,15 @@ void TMainWindow::BuildMenuBar() {
   QMenu* file = bar->addMenu(tr("&File"));
   AddCommand(file, tr("&Open..."), K(Qt::CTRL | Qt::Key_O), [this] { Open(true); });
   RecentFilesMenu = file->addMenu(tr("Recent &Files"));
-  SaveAsItem = AddCommand(file, tr("&Save As..."), K(Qt::CTRL | Qt::Key_S), [this] { SaveAs(); });
+  SaveAsItem = AddCommand(file, tr("&Save As..."), K(Qt::CTRL | Qt::Key_S), [this] { saveSendPrint_->SaveAs(); });
   // While the item above quick-saves, Save As stays beside it.
   saveAsAskingItem_ = AddCommand(file, tr("Save &As..."), K(),
-                                 [this] { SaveAs(false, true); });
+                                 [this] { saveSendPrint_->SaveAs(false, true); });
   saveAsAskingItem_->setVisible(false);
   SaveCropAreaOfPagesItem =
-      AddCommand(file, tr("Save crop area of pages..."), K(), &TMainWindow::SaveCropAreaOfPages);
-  SaveDocumentAsItem = AddCommand(file, tr("Save &Document As..."), K(), &TMainWindow::SaveDocumentAs);
+      AddCommand(file, tr("Save crop area of pages..."), K(), [this] { saveSendPrint_->SaveCropAreaOfPages(); });
+  SaveDocumentAsItem =
+      AddCommand(file, tr("Save &Document As..."), K(), [this] { saveSendPrint_->SaveDocumentAs(); });
   AddCommand(file, tr("&Close"), K(), &TMainWindow::CloseDocument);
   AddCommand(file, tr("&Print"), K(), [this] { saveSendPrint_->Print(); });
   AddCommand(file, tr("P&rinter Setup..."), K(), [this] { saveSendPrint_->PrinterSetup(); });
@@ -358,18 +359,18 @@ void TMainWindow::BuildMenuBar() {
   for (int target = 0; target < SendTo::kTargetCount; ++target) {
     QAction* item = send->addAction(QCoreApplication::translate("SendTo", SendTo::kTargets[target].caption));
     item->setShortcut(K(Qt::CTRL | Qt::ALT | sendKeys[target]));
-    connect(item, &QAction::triggered, this, [this, target] { SendToProgram(target); });
+    connect(item, &QAction::triggered, this, [this, target] { saveSendPrint_->SendToProgram(target); });
     *sendSlots[target] = item;
   }
   // Named for the programs found on this machine each time it opens.
-  connect(send, &QMenu::aboutToShow, this, &TMainWindow::NameSendTargets);
+  connect(send, &QMenu::aboutToShow, this, [this] { saveSendPrint_->NameSendTargets(); });
   SendAsEmailItem = AddCommand(send, tr("Send as &Email attachment"), K(Qt::CTRL | Qt::Key_E),
-                                      &TMainWindow::SendAsEmailAttachment);
+                               [this] { saveSendPrint_->SendAsEmailAttachment(); });
 
   QMenu* options = bar->addMenu(tr("&Options"));
   AddCommand(options, tr("&General Settings..."), K(), &TMainWindow::GeneralSettings);
   AddCommand(options, tr("&Hotkey Settings..."), K(), &TMainWindow::HotkeySettings);
-  AddCommand(options, tr("Email Settings..."), K(), &TMainWindow::EmailSettings);
+  AddCommand(options, tr("Email Settings..."), K(), [this] { saveSendPrint_->EmailSettings(); });
   SilentModeItem = options->addAction(tr("Silent Mode"));
   SilentModeItem->setCheckable(true);
   connect(SilentModeItem, &QAction::toggled, this, [this](bool on) { Settings.SilentMode = on; });
@@ -447,7 +448,7 @@ void TMainWindow::BuildMenus() {
   PageMenuTrimToInk = PageMenu->addAction(tr("Trim to ink"), this, &TMainWindow::TrimCropAreaToInk);
   PageMenuTrimToInk->setShortcutContext(Qt::WidgetShortcut);
   PageMenuSaveCropAreaOfPages =
-      PageMenu->addAction(tr("Save crop area of pages..."), this, &TMainWindow::SaveCropAreaOfPages);
+      PageMenu->addAction(tr("Save crop area of pages..."), this, [this] { saveSendPrint_->SaveCropAreaOfPages(); });
 
 
   // The page view's keys. They belong to the window, not to a menu, so they
@@ -655,7 +656,7 @@ void TMainWindow::BuildToolBar() {
   button(tr("Copy as text"), 8, [this] { CopyAsText(); });
   button(tr("Copy as image"), 9, [this] { CopyAsImage(); });
   button(tr("Copy as image and adjust size"), 10, [this] { CopyAsImageAndAdjust(); });
-  saveButton_ = button(tr("Save"), 11, [this] { SaveAs(); });
+  saveButton_ = button(tr("Save"), 11, [this] { saveSendPrint_->SaveAs(); });
   MainToolBar->addSeparator();
   button(tr("Zoom In"), 12, [this] { zoomLayout_->ZoomIn(); });
   button(tr("Zoom Out"), 13, [this] { zoomLayout_->ZoomOut(); });
@@ -669,9 +670,9 @@ void TMainWindow::BuildToolBar() {
   MainToolBar->addSeparator();
   for (int target = 0; target < SendTo::kTargetCount; ++target) {
     sendButtons_[target] = button(QCoreApplication::translate("SendTo", SendTo::kTargets[target].hint),
-                                  SendTo::kTargets[target].toolImage, [this, target] { SendToProgram(target); });
+                                  SendTo::kTargets[target].toolImage, [this, target] { saveSendPrint_->SendToProgram(target); });
   }
-  emailButton_ = button(tr("Send to Email"), 33, [this] { SendAsEmailAttachment(); });
+  emailButton_ = button(tr("Send to Email"), 33, [this] { saveSendPrint_->SendAsEmailAttachment(); });
   MainToolBar->addSeparator();
   button(tr("General Settings"), 21, [this] { GeneralSettings(); });
   button(tr("Exit"), 24, [this] { close(); });
