@@ -466,7 +466,7 @@ void TAdjustDialog::OnOk() {
 void TAdjustDialog::OnSaveToFile() {
   // The choices as OK stores them, the window staying open; then Save As with
   // the window's rotation.
-  if (StoreChoices()) owner_.SaveAs(true);
+  if (StoreChoices()) owner_.SaveSendPrint().SaveAs(true);
 }
 
 bool TAdjustDialog::StoreChoices() {

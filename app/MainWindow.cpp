@@ -138,7 +138,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   slideShowLabel_->hide();
   BuildMenus();
   BuildToolBar();
-  NameSendTargets();
+  saveSendPrint_->NameSendTargets();
   WaitForFonts();
   BuildStatusBar();
   WindowKeyboardFocus::Arrange(PageNumberBox, navigation_->FindBar(), PageArea, {navigation_->Outline(), Thumbnails});
@@ -152,7 +152,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   Settings.Load(*store_);
   document_->Places().Load(*store_);
   crop_->LoadOutputDpi();
-  if (Settings.SaveAsFileType >= 1 && Settings.SaveAsFileType <= kFormatIndexPDF) saveFilterIndex_ = Settings.SaveAsFileType;
+  saveSendPrint_->LoadSaveAsFileType();
   // Where the window was when it last closed (the toolkit keeps it on a screen there is).
   if (!Settings.WindowGeometry.isEmpty()) restoreGeometry(Settings.WindowGeometry);
   if (!Settings.ToolBarTicked) {
@@ -242,18 +242,19 @@ void TMainWindow::BuildMenuBar() {
   QMenu* file = bar->addMenu(tr("&File"));
   AddCommand(file, tr("&Open..."), K(Qt::CTRL | Qt::Key_O), [this] { Open(true); });
   RecentFilesMenu = file->addMenu(tr("Recent &Files"));
-  SaveAsItem = AddCommand(file, tr("&Save As..."), K(Qt::CTRL | Qt::Key_S), [this] { SaveAs(); });
+  SaveAsItem = AddCommand(file, tr("&Save As..."), K(Qt::CTRL | Qt::Key_S), [this] { saveSendPrint_->SaveAs(); });
   // While the item above quick-saves, Save As stays beside it.
   saveAsAskingItem_ = AddCommand(file, tr("Save &As..."), K(),
-                                 [this] { SaveAs(false, true); });
+                                 [this] { saveSendPrint_->SaveAs(false, true); });
   saveAsAskingItem_->setVisible(false);
   SaveCropAreaOfPagesItem =
-      AddCommand(file, tr("Save crop area of pages..."), K(), &TMainWindow::SaveCropAreaOfPages);
-  SaveDocumentAsItem = AddCommand(file, tr("Save &Document As..."), K(), &TMainWindow::SaveDocumentAs);
+      AddCommand(file, tr("Save crop area of pages..."), K(), [this] { saveSendPrint_->SaveCropAreaOfPages(); });
+  SaveDocumentAsItem =
+      AddCommand(file, tr("Save &Document As..."), K(), [this] { saveSendPrint_->SaveDocumentAs(); });
   AddCommand(file, tr("&Close"), K(), &TMainWindow::CloseDocument);
-  AddCommand(file, tr("&Print"), K(), &TMainWindow::Print);
-  AddCommand(file, tr("P&rinter Setup..."), K(), &TMainWindow::PrinterSetup);
-  AddCommand(file, tr("Properties..."), K(), &TMainWindow::Properties);
+  AddCommand(file, tr("&Print"), K(), [this] { saveSendPrint_->Print(); });
+  AddCommand(file, tr("P&rinter Setup..."), K(), [this] { saveSendPrint_->PrinterSetup(); });
+  AddCommand(file, tr("Properties..."), K(), [this] { saveSendPrint_->Properties(); });
   file->addSeparator();
   connect(file->addAction(tr("E&xit")), &QAction::triggered, this, &QWidget::close);
 
@@ -346,18 +347,18 @@ void TMainWindow::BuildMenuBar() {
   for (int target = 0; target < SendTo::kTargetCount; ++target) {
     QAction* item = send->addAction(QCoreApplication::translate("SendTo", SendTo::kTargets[target].caption));
     item->setShortcut(K(Qt::CTRL | Qt::ALT | sendKeys[target]));
-    connect(item, &QAction::triggered, this, [this, target] { SendToProgram(target); });
+    connect(item, &QAction::triggered, this, [this, target] { saveSendPrint_->SendToProgram(target); });
     *sendSlots[target] = item;
   }
   // Named for the programs found on this machine each time it opens.
-  connect(send, &QMenu::aboutToShow, this, &TMainWindow::NameSendTargets);
+  connect(send, &QMenu::aboutToShow, this, [this] { saveSendPrint_->NameSendTargets(); });
   SendAsEmailItem = AddCommand(send, tr("Send as &Email attachment"), K(Qt::CTRL | Qt::Key_E),
-                                      &TMainWindow::SendAsEmailAttachment);
+                               [this] { saveSendPrint_->SendAsEmailAttachment(); });
 
   QMenu* options = bar->addMenu(tr("&Options"));
   AddCommand(options, tr("&General Settings..."), K(), &TMainWindow::GeneralSettings);
   AddCommand(options, tr("&Hotkey Settings..."), K(), &TMainWindow::HotkeySettings);
-  AddCommand(options, tr("Email Settings..."), K(), &TMainWindow::EmailSettings);
+  AddCommand(options, tr("Email Settings..."), K(), [this] { saveSendPrint_->EmailSettings(); });
   SilentModeItem = options->addAction(tr("Silent Mode"));
   SilentModeItem->setCheckable(true);
   connect(SilentModeItem, &QAction::toggled, this, [this](bool on) { Settings.SilentMode = on; });
@@ -435,7 +436,7 @@ void TMainWindow::BuildMenus() {
   PageMenuTrimToInk = PageMenu->addAction(tr("Trim to ink"), this, &TMainWindow::TrimCropAreaToInk);
   PageMenuTrimToInk->setShortcutContext(Qt::WidgetShortcut);
   PageMenuSaveCropAreaOfPages =
-      PageMenu->addAction(tr("Save crop area of pages..."), this, &TMainWindow::SaveCropAreaOfPages);
+      PageMenu->addAction(tr("Save crop area of pages..."), this, [this] { saveSendPrint_->SaveCropAreaOfPages(); });
 
 
   // The page view's keys. They belong to the window, not to a menu, so they
@@ -603,8 +604,8 @@ void TMainWindow::BuildToolBar() {
     return a;
   };
   OpenButton = button(tr("Open"), 0, [this] { Open(true); });
-  button(tr("Print"), 1, [this] { Print(); });
-  button(tr("Document Properties"), 2, [this] { Properties(); });
+  button(tr("Print"), 1, [this] { saveSendPrint_->Print(); });
+  button(tr("Document Properties"), 2, [this] { saveSendPrint_->Properties(); });
   MainToolBar->addSeparator();
   button(tr("First Page"), 3, [this] { FirstPage(); });
   button(tr("Previous Page"), 4, [this] { PreviousPage(); });
@@ -643,7 +644,7 @@ void TMainWindow::BuildToolBar() {
   button(tr("Copy as text"), 8, [this] { CopyAsText(); });
   button(tr("Copy as image"), 9, [this] { CopyAsImage(); });
   button(tr("Copy as image and adjust size"), 10, [this] { CopyAsImageAndAdjust(); });
-  saveButton_ = button(tr("Save"), 11, [this] { SaveAs(); });
+  saveButton_ = button(tr("Save"), 11, [this] { saveSendPrint_->SaveAs(); });
   MainToolBar->addSeparator();
   button(tr("Zoom In"), 12, [this] { zoomLayout_->ZoomIn(); });
   button(tr("Zoom Out"), 13, [this] { zoomLayout_->ZoomOut(); });
@@ -657,9 +658,9 @@ void TMainWindow::BuildToolBar() {
   MainToolBar->addSeparator();
   for (int target = 0; target < SendTo::kTargetCount; ++target) {
     sendButtons_[target] = button(QCoreApplication::translate("SendTo", SendTo::kTargets[target].hint),
-                                  SendTo::kTargets[target].toolImage, [this, target] { SendToProgram(target); });
+                                  SendTo::kTargets[target].toolImage, [this, target] { saveSendPrint_->SendToProgram(target); });
   }
-  emailButton_ = button(tr("Send to Email"), 33, [this] { SendAsEmailAttachment(); });
+  emailButton_ = button(tr("Send to Email"), 33, [this] { saveSendPrint_->SendAsEmailAttachment(); });
   MainToolBar->addSeparator();
   button(tr("General Settings"), 21, [this] { GeneralSettings(); });
   button(tr("Exit"), 24, [this] { close(); });

@@ -2,7 +2,9 @@
 // The main window: the page view, its commands, the status bar and the
 // settings it loads at start and saves when it closes. This class holds the
 // state the commands share; the commands themselves are in MainWindow*.cpp,
-// one file per job (pages, crop, save, send, print, slide show, settings).
+// one file per job (pages, crop, slide show, settings), and in the
+// controllers it owns (zoom and layout, navigation, crop tool, saving,
+// sending and printing).
 #pragma once
 
 #include <QDateTime>
@@ -28,6 +30,7 @@
 #include "app/NavigationHistory.h"
 #include "app/OpenDocument.h"
 #include "app/PageView.h"
+#include "app/SaveSendPrint.h"
 #include "app/SettingsDialogHost.h"
 #include "app/SlideShowAndFullScreen.h"
 #include "app/SoundPlayer.h"
@@ -62,6 +65,7 @@ class TMainWindow : public QMainWindow,
                     private TZoomLayoutHost,
                     private TCropHost,
                     private TSlideShowHost,
+                    private TSaveSendPrintHost,
                     private TWindowWidgets {
   Q_OBJECT
  public:
@@ -95,7 +99,7 @@ class TMainWindow : public QMainWindow,
   int DisplayResolution() const { return zoomLayout_->Dpi(); }
   // The resolution a crop is drawn at as a picture: the adjust window's,
   // and never less than the view's.
-  int CropPictureDpi() const { return std::max(crop_->AdjustChoices().outputDpi, zoomLayout_->Dpi()); }
+  int CropPictureDpi() const override { return std::max(crop_->AdjustChoices().outputDpi, zoomLayout_->Dpi()); }
   const QImage& DisplayedPicture() override {
     DrawCurrentPageNow();
     return Picture;
@@ -133,7 +137,7 @@ class TMainWindow : public QMainWindow,
   TSoundPlayer& SoundPlayer() const override { return *Sound; }
   void SetSoundPlayer(std::unique_ptr<TSoundPlayer> player) { Sound = std::move(player); }
   // The clock of the names with a time stamp.
-  QDateTime Now() const { return Clock(); }
+  QDateTime Now() const override { return Clock(); }
   void SetClock(std::function<QDateTime()> clock) { Clock = std::move(clock); }
 
   // The resolution of the displayed bitmap taken as given, without drawing
@@ -153,7 +157,7 @@ class TMainWindow : public QMainWindow,
   static QString kReady, kRenderFailed;  // in the user's language once a window is made
 
   // Reporting: a message box (the status bar in Silent Mode), and panel 0.
-  void Notify(const QString& text);
+  void Notify(const QString& text) override;
   void ShowStatus(const QString& text, bool quiet = false) override;
 
   // Commands. Open with fromDialog false opens the document's FileToOpen()
@@ -197,16 +201,10 @@ class TMainWindow : public QMainWindow,
   void ToggleStatusBar();
   void ToggleMaximizeMainWindow();
 
-  // File > Print (and the toolbar's Print): the print dialog, then the chosen
-  // pages of the open document as one job on the chosen printer, titled with
-  // the file's name; a job that fails is reported.
-  void Print();
-  // File > Printer Setup...: the chosen printer (with its paper and
-  // orientation) becomes the current printer that Print uses.
-  void PrinterSetup();
-  // File > Properties... (and the toolbar's Document Properties): the
-  // document's information, file and page facts and permissions in a box.
-  void Properties();
+  // Saving, sending and printing: their state and commands (Save As, Quick
+  // Save, Save Document As, Save crop area of pages, Send, Print, Printer
+  // Setup, Properties).
+  TSaveSendPrint& SaveSendPrint() const { return *saveSendPrint_; }
 
   // File > Recent Files: the files last opened, the latest first. A file that
   // is gone when chosen is taken off the list, and the user told so.
@@ -320,12 +318,10 @@ class TMainWindow : public QMainWindow,
   // Copy as text; an area (or a page) with no text of its own has its text
   // read from what the page draws there, on a thread of its own.
   void CopyAsText();
-  // Text leaves the viewer only through these two: its lines end with LF,
-  // or CR LF when the settings ask (CRLFLineEnds), whatever the engine or
-  // the recognition gave. SaveTextFile writes UTF-8 without a byte-order
-  // mark, to a new file renamed over fileName; false with the reason in error.
+  // Text leaves the viewer only through this and the save controller's
+  // SaveTextFile: its lines end with LF, or CR LF when the settings ask
+  // (CRLFLineEnds), whatever the engine or the recognition gave.
   void PutTextOnClipboard(const QString& text);
-  bool SaveTextFile(const QString& fileName, const QString& text, QString& error);
   QString WithChosenLineEnds(const QString& text) const;
   // False when nothing was copied.
   bool CopyAsImage(bool silent = false);
@@ -368,64 +364,15 @@ class TMainWindow : public QMainWindow,
   // Whether the text a text output of the crop area (or page) would write
   // is empty with nothing against reading it, so that it is to be recognised.
   bool TextToRecognise(bool inCropArea);
-  // Save As: the crop area, or the whole page, to a file the user names. From
-  // the adjust window the adjust window's rotation applies.
-  // askForName: the dialog even while Quick Save is on.
-  void SaveAs(bool fromAdjustWindow = false, bool askForName = false);
-  // The name the save dialog gave, with the extension of format k
-  // (SaveAsFileName); false when that makes it the name of an existing file
-  // that the user does not want replaced.
-  bool TakeSaveAsFileName(const QString& title, int k, QString& name);
-  // The output steps; each writes to a new file beside the target and renames
-  // it over the target when complete. False with the reason in error.
-  bool WriteCropAreaText(const QString& fileName, QString& error);
-  bool WriteCropAreaImage(const QString& fileName, int formatIndex, int angle, QString& error);
-  bool WritePageText(const QString& fileName, QString& error);
-  // May change fileName's extension to the format's.
-  bool WritePageImage(QString& fileName, int formatIndex, QString& error);
-  // Page at dpi in the engine's page format code, written beside target and
-  // renamed over it when complete. False with the reason in error.
-  bool ExportPageFile(int page, double dpi, int code, const QString& target, QString& error);
-  // Save Document As: every page's text into one file, or every page as a
-  // picture file of its own.
-  void SaveDocumentAs();
-  // The crop area (when the tool is on with an area, in a format that keeps
-  // it) or the page, by format index k; message says what was saved.
-  bool WriteOutput(QString& fileName, int k, int angle, QString& message, QString& error);
-  // Export for sending: the crop area (or the page) to fileName in format k,
-  // quietly unless told; width and height receive a picture's pixel size and
-  // are left alone for text. False with the reason in error.
-  bool ExportToFile(const QString& fileName, int k, bool quiet, int& width, int& height, QString& error);
-  // Send to a program (an index of SendTo::kTargets) and Send as Email attachment.
-  void SendToProgram(int target);
-  void SendAsEmailAttachment();
-  // The Send menu's items and the send buttons name the program each opens
-  // where the desktop knows it ("Send to LibreOffice Writer"); the others
-  // keep their own captions.
-  void NameSendTargets();
   // The mail program the settings choose when none was chosen: the desktop's own.
   int DetectMailClient() const override { return 2; }
   // The e-mail tool button's image for the EmailProgram setting.
   void ShowEmailProgram() override;
-  void EmailSettings();
   // xdg-email and xdg-open runs started by the e-mail command and the launchers.
   const TDesktopProgramRuns& ProgramRuns() const { return programRuns_; }
   // The folder of the files made for sending (the private temporary folder,
   // with its trailing slash); empty when it could not be made.
-  QString TempFolder() const;
-  // Quick Save: the crop area or the page into the output folder under a
-  // generated name, never over an existing file.
-  void QuickSave(int angle);
-  bool QuickSaveBusy() const { return quickSaveBusy_; }
-  // Save crop area of pages...: the crop area's place (in points) saved
-  // from each page of a range the user chooses, one file per page in the
-  // Quick Save folder and type, named as Quick Save names them; drawn on a
-  // thread of its own behind a progress dialog whose Cancel keeps the files
-  // written. A page the area misses is skipped and counted.
-  void SaveCropAreaOfPages();
-  bool CropPagesRunning() const { return !cropPagesJob_.isNull(); }
-  // The save dialog's default extension (kept between uses).
-  QString SaveDefaultExtension() const { return saveDefaultExtension_; }
+  QString TempFolder() const override;
   // The highest resolution at which the current page can be drawn.
   int LargestDpi();
   TViewerDialogs& Dialogs() override { return *dialogs_; }
@@ -586,23 +533,27 @@ class TMainWindow : public QMainWindow,
 
   // The text recognition under way, and Esc while it runs.
   QPointer<TextRecognitionJob> recognition_;
-  QPointer<CropPagesJob> cropPagesJob_;
-  // Quick Save's steps, which Save crop area of pages... takes as well: the
-  // output folder (made when missing; false after saying why), the name of
-  // a file of format k from page pageNumber (areaText gives the area's text
-  // for names made from it), and that name, or a free one beside it, taken
-  // at once (false with the reason in error).
-  bool QuickSaveFolderReady(QString& folder);
-  QString QuickSaveFileName(const QString& folder, int k, int pageNumber, const std::function<QString()>& areaText);
-  bool TakeFreeFileName(QString& name, QString& error);
-  // A picture in format index k (2 JPEG, 3 GIF, 4 PNG, 5 BMP, 9 TIFF), and
-  // bytes as they are, to a new file renamed over fileName when complete.
-  bool WriteImageFile(const QImage& image, int k, const QString& fileName, QString& error);
-  bool SaveBytesFile(const QString& fileName, const QByteArray& bytes, QString& error);
+  // What saving, sending and printing ask of the window (MainWindowSaveSendPrint.cpp).
+  TSettingsDialogHost& SettingsDialogHost() override { return *this; }
+  void KeepProgramRun(QProcess* process) override { programRuns_.Keep(process); }
+  QAction* SendTargetMenuItem(int target) const override;
+  QAction* SendTargetButton(int target) const override;
+  QAction* EmailMenuItem() const override { return SendAsEmailItem; }
+  void LetGoOfEmptySelection() override;
+  bool CopyCropAreaAsImageQuietly() override;
+  bool CropAreaText(QString& text) override;
+  bool ReadText(bool inCropArea, QString& text, QString& error, int page) override;
+  QString TrimmedCropText(const QString& text) const override;
+  QString TextWithChosenLineEnds(const QString& text) const override;
+  bool DrawCropArea(int dpi, QImage& image, QString& error) override;
+  TKestrelCropArea CropAreaAsViewed(bool inCropArea, int extraQuarterTurns) override;
+  bool TextOnlyByRecognition(bool inCropArea) override;
+  void RecogniseTextOf(bool inCropArea, std::function<void(const QString&, bool)> deliver,
+                       std::function<void()> done) override;
+  void RecognisePdfOf(const TKestrelCropArea& area, std::function<void(const QByteArray&, bool)> deliver,
+                      std::function<void()> done) override;
+  void StopRecognition() override;
   TDesktopProgramRuns programRuns_;
-  bool quickSaveBusy_ = false;
-  QString saveDefaultExtension_ = QStringLiteral("txt");
-  int saveFilterIndex_ = 1;
   // Whether the user destroyed the menu bar.
   bool menuDestroyed_ = false;
 
@@ -619,4 +570,7 @@ class TMainWindow : public QMainWindow,
       std::make_unique<TZoomAndLayout>(static_cast<TZoomLayoutHost&>(*this), *this, Settings);
   std::unique_ptr<TSlideShowAndFullScreen> slideShow_ = std::make_unique<TSlideShowAndFullScreen>(
       *this, static_cast<TSlideShowHost&>(*this), Widgets(), Settings, *zoomLayout_, *document_);
+  std::unique_ptr<TSaveSendPrint> saveSendPrint_ =
+      std::make_unique<TSaveSendPrint>(static_cast<TSaveSendPrintHost&>(*this), Settings, *document_, *crop_,
+                                       *zoomLayout_);
 };

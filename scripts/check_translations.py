@@ -55,7 +55,7 @@ SHOWN_CALLS = {
     "QFileDialog::getSaveFileName": [1, 3], "QFileDialog::getExistingDirectory": [1],
     # The window's own ways of telling the user something.
     "ShowStatus": [0], "SayStatus": None, "SetPanelStatus": None, "SetStatus": None, "Notify": None,
-    "Message": None, "AddCommand": [1], "button": None, "AddSidePanelDock": [1],
+    "Message": None, "Say": None, "AddCommand": [1], "button": None, "AddSidePanelDock": [1],
     "TakeSaveAsFileName": [0], "TextOutSmooth": [3],
     # The viewer's dialogs (ViewerDialogs.h): titles, prompts and filters.
     "ShowMessage": [1, 2], "InputText": [1, 2], "Confirm": [1, 2], "OpenFileName": [1],

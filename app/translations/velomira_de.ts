@@ -1043,75 +1043,6 @@
         <translation>Vergrößertes Bild in die Zwischenablage kopiert.</translation>
     </message>
     <message>
-        <source>1 file saved to %1.</source>
-        <translation>1 Datei in %1 gespeichert.</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n files saved to %1.</source>
-        <translation>
-            <numerusform>%n Datei in %1 gespeichert.</numerusform>
-            <numerusform>%n Dateien in %1 gespeichert.</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Cancelled; the files written so far are kept:</source>
-        <translation>Abgebrochen; die bereits geschriebenen Dateien bleiben erhalten:</translation>
-    </message>
-    <message>
-        <source>1 page skipped (the crop area lies outside): %1.</source>
-        <translation>1 Seite übersprungen (der Zuschneidebereich liegt außerhalb): %1.</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n pages skipped (the crop area lies outside): %1.</source>
-        <translation>
-            <numerusform>%n Seite übersprungen (der Zuschneidebereich liegt außerhalb): %1.</numerusform>
-            <numerusform>%n Seiten übersprungen (der Zuschneidebereich liegt außerhalb): %1.</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Draw a crop area first: the same area is saved from each page.</source>
-        <translation>Ziehen Sie zuerst einen Zuschneidebereich auf: Von jeder Seite wird derselbe Bereich gespeichert.</translation>
-    </message>
-    <message>
-        <source>%1 files hold whole pages: choose another type for crop areas in the Quick Save settings.</source>
-        <translation>%1-Dateien enthalten ganze Seiten: Wählen Sie in den Schnellspeichern-Einstellungen einen anderen Dateityp für Zuschneidebereiche.</translation>
-    </message>
-    <message>
-        <source>There is no page in that range.</source>
-        <translation>In diesem Bereich gibt es keine Seite.</translation>
-    </message>
-    <message>
-        <source>Choose a folder for the crop areas</source>
-        <translation>Einen Ordner für die Zuschnittbereiche wählen</translation>
-    </message>
-    <message>
-        <source>The folder %1 could not be made.</source>
-        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
-    </message>
-    <message numerus="yes">
-        <source>Saving the crop area of %n pages ...</source>
-        <translation>
-            <numerusform>Der Zuschneidebereich von %n Seite wird gespeichert …</numerusform>
-            <numerusform>Der Zuschneidebereich von %n Seiten wird gespeichert …</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>Save crop area of pages</source>
-        <translation>Zuschneidebereich der Seiten speichern</translation>
-    </message>
-    <message>
-        <source>Page %1 was not saved: %2.</source>
-        <translation>Seite %1 wurde nicht gespeichert: %2.</translation>
-    </message>
-    <message>
-        <source>Saving the crop area of page %1 ...</source>
-        <translation>Der Zuschneidebereich von Seite %1 wird gespeichert …</translation>
-    </message>
-    <message>
         <source>The match is the crop area.</source>
         <translation>Der Treffer ist jetzt der Zuschneidebereich.</translation>
     </message>
@@ -1636,20 +1567,88 @@
         <translation>Das Passwort war falsch. Versuchen Sie es erneut.</translation>
     </message>
     <message>
-        <source>No printer is installed.</source>
-        <translation>Es ist kein Drucker installiert.</translation>
+        <source>More buttons</source>
+        <translation>Weitere Knöpfe</translation>
     </message>
     <message>
-        <source>The document could not be printed.</source>
-        <translation>Das Dokument konnte nicht gedruckt werden.</translation>
+        <source>Shows the toolbar&apos;s buttons that do not fit in the window</source>
+        <translation>Zeigt die Knöpfe der Werkzeugleiste, die nicht in das Fenster passen</translation>
+    </message>
+</context>
+<context>
+    <name>TOutlinePanel</name>
+    <message>
+        <source>Outline</source>
+        <translation>Inhaltsverzeichnis</translation>
     </message>
     <message>
-        <source>The document could not be printed: %1.</source>
-        <translation>Das Dokument konnte nicht gedruckt werden: %1.</translation>
+        <source>The document&apos;s bookmarks: choosing one goes to its place</source>
+        <translation>Die Lesezeichen des Dokuments: Ein Klick auf eines springt an seine Stelle</translation>
+    </message>
+</context>
+<context>
+    <name>TSaveSendPrint</name>
+    <message>
+        <source>no document is open</source>
+        <translation>es ist kein Dokument geöffnet</translation>
     </message>
     <message>
-        <source>Printed to %1.</source>
-        <translation>In %1 gedruckt.</translation>
+        <source>Created file %1</source>
+        <translation>Datei %1 erstellt</translation>
+    </message>
+    <message>
+        <source>No private temporary folder could be made in %1; nothing was sent.</source>
+        <translation>In %1 konnte kein privater temporärer Ordner angelegt werden; es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>No file could be made in %1 (%2); nothing was sent.</source>
+        <translation>In %1 konnte keine Datei angelegt werden (%2); es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>%1 is not installed.</source>
+        <translation>%1 ist nicht installiert.</translation>
+    </message>
+    <message>
+        <source>Connecting to %1 ...</source>
+        <translation>Verbindung zu %1 wird hergestellt ...</translation>
+    </message>
+    <message>
+        <source>%1 was not written: %2.</source>
+        <translation>%1 wurde nicht geschrieben: %2.</translation>
+    </message>
+    <message>
+        <source>%1 could not be started (%2); the picture is in %3.</source>
+        <translation>%1 konnte nicht gestartet werden (%2); das Bild liegt in %3.</translation>
+    </message>
+    <message>
+        <source>Connecting to email client software ...</source>
+        <translation>Verbindung zum E-Mail-Programm wird hergestellt ...</translation>
+    </message>
+    <message>
+        <source>xdg-email is not installed (package xdg-utils); the picture is in %1.</source>
+        <translation>xdg-email ist nicht installiert (Paket xdg-utils); das Bild liegt in %1.</translation>
+    </message>
+    <message>
+        <source>xdg-email could not be started (%1); the picture is in %2.</source>
+        <translation>xdg-email konnte nicht gestartet werden (%1); das Bild liegt in %2.</translation>
+    </message>
+    <message>
+        <source>The mail program could not be opened: %1; the picture is in %2.</source>
+        <translation>Das E-Mail-Programm konnte nicht geöffnet werden: %1; das Bild liegt in %2.</translation>
+    </message>
+    <message>
+        <source>xdg-email crashed</source>
+        <translation>xdg-email ist abgestürzt</translation>
+    </message>
+    <message>
+        <source>Send to %1 (%2)</source>
+        <extracomment>%1 is a program on this machine, %2 the program the command stands in for</extracomment>
+        <translation>An %1 senden (%2)</translation>
+    </message>
+    <message>
+        <source>Send to %1</source>
+        <extracomment>%1 is a program on this machine, named as the desktop names it</extracomment>
+        <translation>An %1 senden</translation>
     </message>
     <message>
         <source>it could not be written</source>
@@ -1765,85 +1764,93 @@ Möchten Sie sie ersetzen?</numerusform>
         <translation>Der Ordner konnte nicht angelegt werden (Fehlercode %1).</translation>
     </message>
     <message>
-        <source>no document is open</source>
-        <translation>es ist kein Dokument geöffnet</translation>
+        <source>1 file saved to %1.</source>
+        <translation>1 Datei in %1 gespeichert.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files saved to %1.</source>
+        <translation>
+            <numerusform>%n Datei in %1 gespeichert.</numerusform>
+            <numerusform>%n Dateien in %1 gespeichert.</numerusform>
+        </translation>
     </message>
     <message>
-        <source>Created file %1</source>
-        <translation>Datei %1 erstellt</translation>
+        <source>Cancelled; the files written so far are kept:</source>
+        <translation>Abgebrochen; die bereits geschriebenen Dateien bleiben erhalten:</translation>
     </message>
     <message>
-        <source>No private temporary folder could be made in %1; nothing was sent.</source>
-        <translation>In %1 konnte kein privater temporärer Ordner angelegt werden; es wurde nichts gesendet.</translation>
+        <source>1 page skipped (the crop area lies outside): %1.</source>
+        <translation>1 Seite übersprungen (der Zuschneidebereich liegt außerhalb): %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n pages skipped (the crop area lies outside): %1.</source>
+        <translation>
+            <numerusform>%n Seite übersprungen (der Zuschneidebereich liegt außerhalb): %1.</numerusform>
+            <numerusform>%n Seiten übersprungen (der Zuschneidebereich liegt außerhalb): %1.</numerusform>
+        </translation>
     </message>
     <message>
-        <source>No file could be made in %1 (%2); nothing was sent.</source>
-        <translation>In %1 konnte keine Datei angelegt werden (%2); es wurde nichts gesendet.</translation>
+        <source>Draw a crop area first: the same area is saved from each page.</source>
+        <translation>Ziehen Sie zuerst einen Zuschneidebereich auf: Von jeder Seite wird derselbe Bereich gespeichert.</translation>
     </message>
     <message>
-        <source>%1 is not installed.</source>
-        <translation>%1 ist nicht installiert.</translation>
+        <source>%1 files hold whole pages: choose another type for crop areas in the Quick Save settings.</source>
+        <translation>%1-Dateien enthalten ganze Seiten: Wählen Sie in den Schnellspeichern-Einstellungen einen anderen Dateityp für Zuschneidebereiche.</translation>
     </message>
     <message>
-        <source>Connecting to %1 ...</source>
-        <translation>Verbindung zu %1 wird hergestellt ...</translation>
+        <source>Choose a folder for the crop areas</source>
+        <translation>Einen Ordner für die Zuschnittbereiche wählen</translation>
     </message>
     <message>
-        <source>%1 was not written: %2.</source>
-        <translation>%1 wurde nicht geschrieben: %2.</translation>
+        <source>There is no page in that range.</source>
+        <translation>In diesem Bereich gibt es keine Seite.</translation>
     </message>
     <message>
-        <source>%1 could not be started (%2); the picture is in %3.</source>
-        <translation>%1 konnte nicht gestartet werden (%2); das Bild liegt in %3.</translation>
+        <source>The folder %1 could not be made.</source>
+        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Saving the crop area of %n pages ...</source>
+        <translation>
+            <numerusform>Der Zuschneidebereich von %n Seite wird gespeichert …</numerusform>
+            <numerusform>Der Zuschneidebereich von %n Seiten wird gespeichert …</numerusform>
+        </translation>
     </message>
     <message>
-        <source>Connecting to email client software ...</source>
-        <translation>Verbindung zum E-Mail-Programm wird hergestellt ...</translation>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
     <message>
-        <source>xdg-email is not installed (package xdg-utils); the picture is in %1.</source>
-        <translation>xdg-email ist nicht installiert (Paket xdg-utils); das Bild liegt in %1.</translation>
+        <source>Save crop area of pages</source>
+        <translation>Zuschneidebereich der Seiten speichern</translation>
     </message>
     <message>
-        <source>xdg-email could not be started (%1); the picture is in %2.</source>
-        <translation>xdg-email konnte nicht gestartet werden (%1); das Bild liegt in %2.</translation>
+        <source>Page %1 was not saved: %2.</source>
+        <translation>Seite %1 wurde nicht gespeichert: %2.</translation>
     </message>
     <message>
-        <source>The mail program could not be opened: %1; the picture is in %2.</source>
-        <translation>Das E-Mail-Programm konnte nicht geöffnet werden: %1; das Bild liegt in %2.</translation>
+        <source>Saving the crop area of page %1 ...</source>
+        <translation>Der Zuschneidebereich von Seite %1 wird gespeichert …</translation>
     </message>
     <message>
-        <source>xdg-email crashed</source>
-        <translation>xdg-email ist abgestürzt</translation>
+        <source>No printer is installed.</source>
+        <translation>Es ist kein Drucker installiert.</translation>
     </message>
     <message>
-        <source>Send to %1 (%2)</source>
-        <extracomment>%1 is a program on this machine, %2 the program the command stands in for</extracomment>
-        <translation>An %1 senden (%2)</translation>
+        <source>The document could not be printed.</source>
+        <translation>Das Dokument konnte nicht gedruckt werden.</translation>
     </message>
     <message>
-        <source>Send to %1</source>
-        <extracomment>%1 is a program on this machine, named as the desktop names it</extracomment>
-        <translation>An %1 senden</translation>
+        <source>The document could not be printed: %1.</source>
+        <translation>Das Dokument konnte nicht gedruckt werden: %1.</translation>
     </message>
     <message>
-        <source>More buttons</source>
-        <translation>Weitere Knöpfe</translation>
+        <source>Printed to %1.</source>
+        <translation>In %1 gedruckt.</translation>
     </message>
     <message>
-        <source>Shows the toolbar&apos;s buttons that do not fit in the window</source>
-        <translation>Zeigt die Knöpfe der Werkzeugleiste, die nicht in das Fenster passen</translation>
-    </message>
-</context>
-<context>
-    <name>TOutlinePanel</name>
-    <message>
-        <source>Outline</source>
-        <translation>Inhaltsverzeichnis</translation>
-    </message>
-    <message>
-        <source>The document&apos;s bookmarks: choosing one goes to its place</source>
-        <translation>Die Lesezeichen des Dokuments: Ein Klick auf eines springt an seine Stelle</translation>
+        <source>Document Properties</source>
+        <translation>Dokumenteigenschaften</translation>
     </message>
 </context>
 <context>

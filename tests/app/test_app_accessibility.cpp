@@ -190,7 +190,7 @@ void AccessibilityTest::dialogControlsHaveNamesAndDescriptions() {
   const std::pair<const char*, std::function<void()>> commands[] = {
       {"General Settings", [&] { w->GeneralSettings(); }},
       {"Hotkey Settings", [&] { w->HotkeySettings(); }},
-      {"Email Settings", [&] { w->EmailSettings(); }},
+      {"Email Settings", [&] { w->SaveSendPrint().EmailSettings(); }},
       {"About", [&] { w->About(); }},
       {"Adjust", [&] { w->CopyAsImageAndAdjust(); }},
       {"Save crop area of pages", [&] {
@@ -198,7 +198,7 @@ void AccessibilityTest::dialogControlsHaveNamesAndDescriptions() {
          const QPointF origin = w->PageViewWidget()->PictureOrigin();
          w->OnPageMouseDown(Qt::LeftButton, origin + QPointF(20, 20));
          w->OnPageMouseMove(Qt::LeftButton, origin + QPointF(120, 90));
-         w->SaveCropAreaOfPages();
+         w->SaveSendPrint().SaveCropAreaOfPages();
          w->Widgets().CropButton->trigger();
        }},
   };
@@ -212,7 +212,7 @@ void AccessibilityTest::dialogControlsHaveNamesAndDescriptions() {
   // in the real boxes with the same words.
   w->GoToPage();
   w->ZoomAndLayout().ZoomTo();
-  w->Properties();
+  w->SaveSendPrint().Properties();
   const QString open = dir_.filePath("open.pdf");
   const QString locked = dir_.filePath("locked.pdf");
   QVERIFY(TestPdf::Write(open, TestPdf::Make(2)));

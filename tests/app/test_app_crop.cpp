@@ -478,7 +478,7 @@ void CropTest::copyEqualsTheRenderCut() {
   // Save As of the same area: the same picture, pixel for pixel.
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_.filePath(QStringLiteral("same-%1.png").arg(QTest::currentDataTag()));
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), copied);
   // The reverse drag copies the same (drawn anew: from the old area's corner it would resize it).
   QGuiApplication::clipboard()->clear();
@@ -844,7 +844,7 @@ void CropTest::copyTakesTheChosenResolution() {
   QCOMPARE(ClipboardImage(), RenderAt(*w, 2 * D).copy(100, 200, 202, 102));
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_.filePath("same.png");
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), ClipboardImage());
   // The settings file keeps it for the next start.
   w->close();

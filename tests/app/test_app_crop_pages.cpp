@@ -132,8 +132,8 @@ void CropPagesTest::oddPagesOneFileEach() {
   QVERIFY(TestPdf::Write(pdf_, TestPdf::Make(5, 300, 300)));
   auto w = WindowWithArea(pdf_, QRectF(60, 100, 200, 60));
   AnswerRange(TPageRangeKind::kOdd);
-  w->SaveCropAreaOfPages();
-  QTRY_VERIFY_WITH_TIMEOUT(!w->CropPagesRunning(), 60000);
+  w->SaveSendPrint().SaveCropAreaOfPages();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->SaveSendPrint().CropPagesRunning(), 60000);
   // Each file is named by its page, not by its place in the run.
   QCOMPARE(Written(), QStringList({"page-1.png", "page-3.png", "page-5.png"}));
   // Each holds the area of its own page.
@@ -142,8 +142,8 @@ void CropPagesTest::oddPagesOneFileEach() {
   QVERIFY(first != third);
   QVERIFY(w->Widgets().StatusPanel[0]->text().contains("3 files saved to " + out_));
   // Again: the files already there stay, the new ones take names beside them.
-  w->SaveCropAreaOfPages();
-  QTRY_VERIFY_WITH_TIMEOUT(!w->CropPagesRunning(), 60000);
+  w->SaveSendPrint().SaveCropAreaOfPages();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->SaveSendPrint().CropPagesRunning(), 60000);
   QCOMPARE(Written().size(), 6);
   QVERIFY(Written().contains("page-3___1___.png"));
 }
@@ -171,14 +171,14 @@ void CropPagesTest::folderOfItsOwnRemembered() {
     range->SetNames("crop-%p");
     range->accept();
   };
-  w->SaveCropAreaOfPages();
-  QTRY_VERIFY_WITH_TIMEOUT(!w->CropPagesRunning(), 60000);
+  w->SaveSendPrint().SaveCropAreaOfPages();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->SaveSendPrint().CropPagesRunning(), 60000);
   QCOMPARE(problem, QStringLiteral("The file names need %p for the page number."));
   QCOMPARE(offered, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
   QCOMPARE(Written(), QStringList({"crop-1.png", "crop-2.png", "crop-3.png"}));
   // The folder is offered next time, and after a new start.
-  w->SaveCropAreaOfPages();
-  QTRY_VERIFY_WITH_TIMEOUT(!w->CropPagesRunning(), 60000);
+  w->SaveSendPrint().SaveCropAreaOfPages();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->SaveSendPrint().CropPagesRunning(), 60000);
   QCOMPARE(offered, out_);
   w->close();
   QSettings stored(SettingsFile(), QSettings::IniFormat);
@@ -196,8 +196,8 @@ void CropPagesTest::pagesTheAreaMissesAreSkippedAndCounted() {
   QVERIFY(TestPdf::Write(pdf_, TestPdf::Make({QSizeF(300, 300), QSizeF(100, 100), QSizeF(300, 300)})));
   auto w = WindowWithArea(pdf_, QRectF(150, 200, 130, 80));
   AnswerRange(TPageRangeKind::kAll);
-  w->SaveCropAreaOfPages();
-  QTRY_VERIFY_WITH_TIMEOUT(!w->CropPagesRunning(), 60000);
+  w->SaveSendPrint().SaveCropAreaOfPages();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->SaveSendPrint().CropPagesRunning(), 60000);
   QCOMPARE(Written(), QStringList({"page-1.png", "page-3.png"}));
   QVERIFY2(w->Widgets().StatusPanel[0]->text().contains("1 page skipped"), qPrintable(w->Widgets().StatusPanel[0]->text()));
 }
@@ -205,7 +205,7 @@ void CropPagesTest::pagesTheAreaMissesAreSkippedAndCounted() {
 void CropPagesTest::cancelKeepsTheFilesWritten() {
   auto w = WindowWithArea(pdf_, QRectF(60, 100, 200, 60));
   AnswerRange(TPageRangeKind::kAll);
-  w->SaveCropAreaOfPages();
+  w->SaveSendPrint().SaveCropAreaOfPages();
   auto* job = w->findChild<CropPagesJob*>();
   auto* progress = w->findChild<QProgressDialog*>();
   QVERIFY(job && progress);
@@ -214,7 +214,7 @@ void CropPagesTest::cancelKeepsTheFilesWritten() {
   auto* cancel = progress->findChild<QPushButton*>();
   QVERIFY(cancel);
   connect(job, &CropPagesJob::PageDone, cancel, [cancel] { cancel->click(); });
-  QTRY_VERIFY_WITH_TIMEOUT(!w->CropPagesRunning(), 60000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->SaveSendPrint().CropPagesRunning(), 60000);
   QCOMPARE(Written(), QStringList({"page-1.png"}));
   QVERIFY2(w->Widgets().StatusPanel[0]->text().startsWith("Cancelled"), qPrintable(w->Widgets().StatusPanel[0]->text()));
   QVERIFY(w->Widgets().StatusPanel[0]->text().contains("1 file saved to " + out_));

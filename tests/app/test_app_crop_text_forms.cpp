@@ -266,7 +266,7 @@ void CropTextFormsTest::copyAndSaveInEachForm() {
   // The area's text file holds the same text.
   const QString file = dir_.filePath(QStringLiteral("area-%1.txt").arg(form));
   QString error;
-  QVERIFY2(w->WriteCropAreaText(file, error), qPrintable(error));
+  QVERIFY2(w->SaveSendPrint().WriteCropAreaText(file, error), qPrintable(error));
   QFile saved(file);
   QVERIFY(saved.open(QIODevice::ReadOnly));
   QCOMPARE(Lines(QString::fromUtf8(saved.readAll()), table), expected);

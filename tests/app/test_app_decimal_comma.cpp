@@ -95,8 +95,8 @@ void DecimalCommaTest::saveEachType() {
   w.ViewerSettingsToChange().AutoSaveFolder = folder;
   for (const int type : kSavedTypes) {
     w.ViewerSettingsToChange().FileType = type;
-    w.SaveAs();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.QuickSaveBusy(), 60000);
+    w.SaveSendPrint().SaveAs();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.SaveSendPrint().QuickSaveBusy(), 60000);
   }
 }
 

@@ -128,7 +128,7 @@ void SaveDocumentTest::picturePerPage() {
   // The chosen name's extension gives way to the format's.
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_->filePath("book.txt");
-  w->SaveDocumentAs();
+  w->SaveSendPrint().SaveDocumentAs();
   QCOMPARE(dialogs_->messages,
            QStringList{"All pages are saved to files [" + dir_->filePath("book1.png") + " ... book12.png]."});
   QStringList expected;
@@ -143,7 +143,7 @@ void SaveDocumentTest::picturePerPage() {
   // The view is as it was.
   QCOMPARE(w->Document().CurrentPage(), 5);
   QCOMPARE(w->DisplayResolution(), dpi);
-  QCOMPARE(w->SaveDefaultExtension(), QStringLiteral("png"));
+  QCOMPARE(w->SaveSendPrint().SaveDefaultExtension(), QStringLiteral("png"));
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Ready."));
 }
 
@@ -173,7 +173,7 @@ void SaveDocumentTest::pagesInEachFormat() {
   const QString e = typed.isEmpty() ? FileTypeExtension(filter) : typed;
   dialogs_->saveFilter = filter;
   dialogs_->saveName = dir_->filePath("page." + e);
-  w->SaveDocumentAs();
+  w->SaveSendPrint().SaveDocumentAs();
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY2(dialogs_->messages.first().startsWith("All pages are saved to files"), qPrintable(dialogs_->messages.first()));
   const QString second = dir_->filePath("page2." + e);
@@ -197,7 +197,7 @@ void SaveDocumentTest::askedBeforeReplacing() {
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_->filePath("book.png");
   dialogs_->confirmAnswer = false;
-  w->SaveDocumentAs();
+  w->SaveSendPrint().SaveDocumentAs();
   QCOMPARE(dialogs_->questions, QStringList{mine + " already exists.\nDo you want to replace it?"});
   QVERIFY(dialogs_->messages.isEmpty());
   QCOMPARE(Bytes(mine), QByteArray("mine"));
@@ -206,7 +206,7 @@ void SaveDocumentTest::askedBeforeReplacing() {
   QVERIFY(TestPdf::Write(dir_->filePath("book4.png"), "mine too"));
   dialogs_->questions.clear();
   dialogs_->confirmAnswer = true;
-  w->SaveDocumentAs();
+  w->SaveSendPrint().SaveDocumentAs();
   QCOMPARE(dialogs_->questions,
            QStringList{"2 files of these names already exist, the first " + mine + ".\nDo you want to replace them?"});
   QCOMPARE(QImageReader(mine).format(), QByteArray("png"));
@@ -219,7 +219,7 @@ void SaveDocumentTest::onePage() {
   auto w = MakeWindow(pdf);
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_->filePath("book.png");
-  w->SaveDocumentAs();
+  w->SaveSendPrint().SaveDocumentAs();
   QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, w->DisplayResolution(), 1));
   QVERIFY(!QFile::exists(dir_->filePath("book1.png")));
@@ -236,7 +236,7 @@ void SaveDocumentTest::pageThatFailsStopsTheRun() {
   dialogs_->saveName = dir_->filePath("book.png");
   dialogs_->confirmAnswer = true;
   TStatusRecorder status(w->Widgets().StatusPanel[0]);
-  w->SaveDocumentAs();
+  w->SaveSendPrint().SaveDocumentAs();
   QCOMPARE(dialogs_->messages.size(), 1);
   const QString message = dialogs_->messages.first();
   QVERIFY2(message.startsWith("Page 3 could not be saved: "), qPrintable(message));
@@ -253,12 +253,12 @@ void SaveDocumentTest::refusedAndCancelled() {
   QVERIFY(TestPdf::Write(pdf, TestPdf::Make(2)));
   auto w = MakeWindow(pdf);
   // Cancelled: nothing at all.
-  w->SaveDocumentAs();
+  w->SaveSendPrint().SaveDocumentAs();
   QVERIFY(dialogs_->messages.isEmpty());
   // Metafiles: one per page, each a whole page.
   dialogs_->saveFilter = 8;
   dialogs_->saveName = dir_->filePath("book.emf");
-  w->SaveDocumentAs();
+  w->SaveSendPrint().SaveDocumentAs();
   QCOMPARE(QDir(dir_->path()).entryList({"book*"}, QDir::Files | QDir::Hidden),
            (QStringList{"book1.emf", "book2.emf"}));
   for (const char* page : {"book1.emf", "book2.emf"}) {
@@ -283,7 +283,7 @@ void SaveDocumentTest::refusedAndCancelled() {
     dialogs_->messages.clear();
     dialogs_->saveFilter = k;
     dialogs_->saveName = locked + "/book." + FileTypeExtension(k);
-    w->SaveDocumentAs();
+    w->SaveSendPrint().SaveDocumentAs();
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY2(dialogs_->messages.first().contains(" was not saved: "), qPrintable(dialogs_->messages.first()));
     QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden), before);
@@ -302,7 +302,7 @@ void SaveDocumentTest::lockedDocumentText() {
   QCOMPARE(w->Document().PageCount(), 2);
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_->filePath("locked.txt");
-  w->SaveDocumentAs();
+  w->SaveSendPrint().SaveDocumentAs();
   QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
   const QStringList pages = EnginePageTexts(locked, "user");
   QVERIFY(pages.value(1).contains("Page 2"));
@@ -322,7 +322,7 @@ void SaveDocumentTest::hugePageIsScaledDown() {
   QVERIFY(largest < dpi);
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_->filePath("big.png");
-  w->SaveDocumentAs();
+  w->SaveSendPrint().SaveDocumentAs();
   QCOMPARE(dialogs_->messages.size(), 1);
   QCOMPARE(dialogs_->messages.first(),
            "All pages are saved to files [" + dir_->filePath("big1.png") + " ... big3.png].\n" +
@@ -343,7 +343,7 @@ void SaveDocumentTest::longDocumentAsText() {
   timer.start(0);
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_->filePath("long.txt");
-  w->SaveDocumentAs();
+  w->SaveSendPrint().SaveDocumentAs();
   timer.stop();
   QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
   QVERIFY2(ticks >= 1000, qPrintable(QString::number(ticks)));

@@ -270,13 +270,13 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   // Save As and Quick Save write the crop area of page 2.
   dialogs_->saveFilter = 4;  // PNG
   dialogs_->saveName = dir_.filePath("cut.png");
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), saved);
   const QString quick = dir_.filePath("quick");
   w->ViewerSettingsToChange().QuickSaveEnabled = true;
   w->ViewerSettingsToChange().AutoSaveFolder = quick;
   w->ViewerSettingsToChange().FileType = 3;  // PNG
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   const QStringList written = QDir(quick).entryList(QDir::Files);
   QVERIFY2(written.size() == 1, qPrintable(written.join(u',') + u' ' + w->Widgets().StatusPanel[0]->text()));
   QCOMPARE(Rgb(QImage(quick + u'/' + written.first())), saved);

@@ -171,7 +171,7 @@ void PrintTest::init() {
 QString PrintTest::PrintAndTakeJob(TMainWindow& w, const QString& scheduler, QByteArray& printed,
                                    QString& title) {
   const QStringList before = Jobs(scheduler);
-  w.Print();
+  w.SaveSendPrint().Print();
   if (!dialogs_->messages.isEmpty()) return dialogs_->messages.value(0);
   if (!NewJob(scheduler, before, printed, title)) return QStringLiteral("no new job reached the scheduler");
   return {};
@@ -202,7 +202,7 @@ void PrintTest::propertiesOfAPlainDocument() {
   QCOMPARE(bytes.size(), 1536);
   QVERIFY(TestPdf::Write(pdf, bytes));
   auto w = MakeWindow(pdf);
-  w->Properties();
+  w->SaveSendPrint().Properties();
   QCOMPARE(dialogs_->messages.size(), 1);
   QCOMPARE(dialogs_->messageTitles[0], QStringLiteral("Document Properties"));
   const QString text = dialogs_->messages[0];
@@ -240,7 +240,7 @@ void PrintTest::propertiesOfAnEncryptedDocument() {
                                                  open, locked}) != 0)
     QSKIP("qpdf is not installed");
   auto w = MakeWindow(locked);
-  w->Properties();
+  w->SaveSendPrint().Properties();
   QCOMPARE(dialogs_->messages.size(), 1);
   const QString text = dialogs_->messages[0];
   QCOMPARE(Line(text, "Encryption  : "), QStringLiteral("128-bit encryption"));
@@ -256,7 +256,7 @@ void PrintTest::propertiesOfAVanishedFile() {
   QVERIFY(TestPdf::Write(pdf, TestPdf::Make(1)));
   auto w = MakeWindow(pdf);
   QVERIFY(QFile::remove(pdf));
-  w->Properties();
+  w->SaveSendPrint().Properties();
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY(dialogs_->messageTitles[0] != QStringLiteral("Document Properties"));
   QVERIFY2(dialogs_->messages[0].contains("gone.pdf"), qPrintable(dialogs_->messages[0]));
@@ -281,7 +281,7 @@ void PrintTest::propertiesLineUpInALongerLanguage() {
   const QString pdf = dir_->filePath("plain.pdf");
   QVERIFY(TestPdf::Write(pdf, TestPdf::Make(1)));
   auto w = MakeWindow(pdf);
-  w->Properties();
+  w->SaveSendPrint().Properties();
   QCoreApplication::removeTranslator(&longLabels);
   QCOMPARE(dialogs_->messages.size(), 1);
   const QStringList lines = dialogs_->messages[0].split(u'\n');
@@ -298,8 +298,8 @@ void PrintTest::propertiesLineUpInALongerLanguage() {
 void PrintTest::commandsNeedADocument() {
   auto w = MakeWindow(QString());
   dialogs_->printer = QStringLiteral("velomira-test");
-  w->Print();
-  w->Properties();
+  w->SaveSendPrint().Print();
+  w->SaveSendPrint().Properties();
   QCOMPARE(dialogs_->pagesOffered, 0);
   QVERIFY(dialogs_->messages.isEmpty());
 }
@@ -309,14 +309,14 @@ void PrintTest::failedPrintIsReported() {
   QVERIFY(TestPdf::Write(pdf, TestPdf::Make(3)));
   auto w = MakeWindow(pdf);
   dialogs_->printer = QStringLiteral("velomira-no-such-printer");
-  w->Print();
+  w->SaveSendPrint().Print();
   QCOMPARE(dialogs_->pagesOffered, 3);
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY2(dialogs_->messages[0].startsWith("The document could not be printed"),
            qPrintable(dialogs_->messages[0]));
   // A cancelled dialog prints nothing and says nothing.
   dialogs_->printer.clear();
-  w->Print();
+  w->SaveSendPrint().Print();
   QCOMPARE(dialogs_->messages.size(), 1);
 }
 
@@ -358,7 +358,7 @@ void PrintTest::noPrinterInstalled() {
   dialogs_->printFile = file;
   dialogs_->from = 2;
   dialogs_->to = 3;
-  w->Print();
+  w->SaveSendPrint().Print();
   setServer(nullptr);  // the scheduler of CUPS_SERVER again
   ::Printer().Refresh();
   dlclose(cups);
@@ -470,13 +470,13 @@ void PrintTest::setupChoosesThePrinterAndPaper() {
   auto w = MakeWindow(pdf);
   // Cancelled: nothing changes.
   ::Printer().SetPrinter("velomira-before");
-  w->PrinterSetup();
+  w->SaveSendPrint().PrinterSetup();
   QCOMPARE(QString::fromStdString(::Printer().PrinterName()), QStringLiteral("velomira-before"));
 
   dialogs_->setupPrinter = QStringLiteral("velomira-test");
   dialogs_->setupMedia = QStringLiteral("A5");
   dialogs_->setupLandscape = true;
-  w->PrinterSetup();
+  w->SaveSendPrint().PrinterSetup();
   QCOMPARE(QString::fromStdString(::Printer().PrinterName()), QStringLiteral("velomira-test"));
 
   QString why;

@@ -152,7 +152,7 @@ void SaveTest::cropAreaInEachFormat() {
   Select(*w, QPoint(150, 90), QPoint(30, 40));  // dragged up and to the left
   dialogs_->saveFilter = filter;
   dialogs_->saveName = dir_.filePath(name);
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   // The nine types, then the vector ones, named as a Linux desktop names them.
   QCOMPARE(dialogs_->filtersSeen,
            (QStringList{"Text File (*.txt)", "JPEG File (*.jpg)", "GIF File (*.gif)", "PNG File (*.png)",
@@ -209,14 +209,14 @@ void SaveTest::pageKeepsTheFormatsExtension() {
   other.close();
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_.filePath("scan");
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Saved scan.png."));
   QCOMPARE(Rgb(QImage(dir_.filePath("scan.png"))), RenderAt(*w, w->DisplayResolution()));
   QFile again(dir_.filePath("scan1.png"));
   QVERIFY(again.open(QIODevice::ReadOnly));
   QCOMPARE(again.readAll(), QByteArray("mine"));
   QVERIFY(!QFile::exists(dir_.filePath("scan.txt")));
-  QCOMPARE(w->SaveDefaultExtension(), QStringLiteral("png"));
+  QCOMPARE(w->SaveSendPrint().SaveDefaultExtension(), QStringLiteral("png"));
   QVERIFY(QDir(dir_.path()).entryList({".velomira-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
@@ -260,7 +260,7 @@ void SaveTest::namesTakeTheTypesExtension() {
   if (cropArea) Select(*w, QPoint(20, 20), QPoint(140, 80));
   dialogs_->saveFilter = filter;
   dialogs_->saveName = out.filePath(typed);
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   // Text of an area without any is read from the picture first.
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
   QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
@@ -284,14 +284,14 @@ void SaveTest::saveAsOffersTheLastTypeAndStaysBesideQuickSave() {
   // Text File chosen, a PNG's name typed: a PNG, said in the status bar.
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_.filePath("title.png");
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(dialogs_->saveFilterOffered, 1);  // a new settings file offers Text File
   QCOMPARE(QImageReader(dialogs_->saveName).format(), QByteArray("png"));
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Saved title.png."));
   QVERIFY(dialogs_->messages.isEmpty());
   // The type saved with comes first next time, and after a new start.
   dialogs_->saveName.clear();
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(dialogs_->saveFilterOffered, 4);
   w->close();
   w.reset();
@@ -320,14 +320,14 @@ void SaveTest::changedNameAsksBeforeReplacing() {
   // "kept" becomes kept.png, which the dialog never asked about.
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_.filePath("kept");
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(dialogs_->questions, QStringList{existing + " already exists.\nDo you want to replace it?"});
   QVERIFY(dialogs_->messages.isEmpty());
   QVERIFY(mine.open(QIODevice::ReadOnly));
   QCOMPARE(mine.readAll(), QByteArray("mine"));
   mine.close();
   dialogs_->confirmAnswer = true;
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(QImageReader(existing).format(), QByteArray("png"));
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), "Saved " + QFileInfo(existing).fileName() + ".");
 }
@@ -378,7 +378,7 @@ void SaveTest::pagesWrittenByTheEngine() {
     dialogs_->messages.clear();
     dialogs_->saveFilter = page.k;
     dialogs_->saveName = dir_.filePath(page.name);
-    w->SaveAs();
+    w->SaveSendPrint().SaveAs();
     QCOMPARE(w->Widgets().StatusPanel[0]->text(), "Saved " + QFileInfo(dialogs_->saveName).fileName() + ".");
     QFile written(dialogs_->saveName);
     QVERIFY(written.open(QIODevice::ReadOnly));
@@ -392,13 +392,13 @@ void SaveTest::emptySelectionSavesThePage() {
   Select(*w, QPoint(40, 40), QPoint(40, 40));
   dialogs_->saveFilter = 5;
   dialogs_->saveName = dir_.filePath("whole.bmp");
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Saved whole.bmp."));
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, w->DisplayResolution()));
   // Cancelled: nothing at all.
   dialogs_->messages.clear();
   dialogs_->saveName.clear();
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QVERIFY(dialogs_->messages.isEmpty());
 }
 
@@ -409,12 +409,12 @@ void SaveTest::higherResolutionAndTheAdjustWindowsTurn() {
   ChooseOutputDpi(*w, 2 * D);
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_.filePath("big.png");
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, 2 * D).copy(40, 60, 200, 100));
   // Below the display's resolution the display's is used.
   ChooseOutputDpi(*w, D / 2);
   dialogs_->saveName = dir_.filePath("same.png");
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(QImage(dialogs_->saveName).size(), QSize(100, 50));
   // "Save to File" in the adjust window after one Rotate saves the area turned.
   dialogs_->saveName = dir_.filePath("turned.png");
@@ -441,7 +441,7 @@ void SaveTest::failuresNameTheFile() {
     dialogs_->messages.clear();
     dialogs_->saveFilter = k;
     dialogs_->saveName = dir_.filePath("blocked/out." + FileTypeExtension(k));
-    w->SaveAs();
+    w->SaveSendPrint().SaveAs();
     QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY2(dialogs_->messages.first().startsWith(dialogs_->saveName + " was not saved: "),
@@ -452,7 +452,7 @@ void SaveTest::failuresNameTheFile() {
   dialogs_->messages.clear();
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_.filePath("missing/page.png");
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY(dialogs_->messages.first().contains(QStringLiteral("was not saved")));
   QVERIFY(!QFileInfo::exists(dir_.filePath("missing")));
@@ -469,7 +469,7 @@ void SaveTest::failuresNameTheFile() {
     dialogs_->messages.clear();
     dialogs_->saveFilter = k;
     dialogs_->saveName = locked + "/page." + FileTypeExtension(k);
-    w->SaveAs();
+    w->SaveSendPrint().SaveAs();
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY2(dialogs_->messages.first().startsWith(dialogs_->saveName + " was not saved: "),
              qPrintable(dialogs_->messages.first()));
@@ -546,7 +546,7 @@ void SaveTest::tiffCropArea() {
   Select(*w, QPoint(30, 40), QPoint(150, 90));
   dialogs_->saveFilter = 9;
   dialogs_->saveName = dir_.filePath("crop.tif");
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Saved crop.tif."));
   QCOMPARE(ReadTiff(dialogs_->saveName).image, RenderAt(*w, w->DisplayResolution()).copy(30, 40, 120, 50));
   QVERIFY(QDir(dir_.path()).entryList({".velomira-*"}, QDir::Files | QDir::Hidden).isEmpty());
@@ -597,7 +597,7 @@ void SaveTest::quickSaveNumbersItsFiles() {
   w->ViewerSettingsToChange().QuickSaveEnabled = true;
   w->ViewerSettingsToChange().AutoSaveFolder = "  " + out + " ";
   w->ViewerSettingsToChange().FileType = 3;  // PNG
-  for (int i = 0; i < 3; ++i) w->SaveAs();
+  for (int i = 0; i < 3; ++i) w->SaveSendPrint().SaveAs();
   QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({"page001.png", "page002.png", "page003.png"}));
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), "Saved to " + out + "/page003.png.");
   QVERIFY(dialogs_->messages.isEmpty());
@@ -611,7 +611,7 @@ void SaveTest::quickSaveNumbersItsFiles() {
   }
   w->ViewerSettingsToChange().AutoSaveFolder = mixed;
   Select(*w, QPoint(20, 20), QPoint(80, 60));
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(QImage(mixed + "/page1001.png").size(), QSize(60, 40));
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), "Image in crop area is saved to " + mixed + "/page1001.png");
   QCOMPARE(QFileInfo(mixed + "/page999.png").size(), 0);
@@ -628,30 +628,30 @@ void SaveTest::quickSaveConventionsAndRepeats() {
   w->OnPageNumberEntered();
   QCOMPARE(w->Document().CurrentPage(), 2);
   w->ViewerSettingsToChange().NamingConvention = 1;
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   const QString dpi = QString::number(w->DisplayResolution());
   QVERIFY(QFile::exists(out + "/page___2___FullPage__DPI_" + dpi + ".bmp"));
   Select(*w, QPoint(50, 40), QPoint(10, 20));
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QVERIFY(QFile::exists(out + "/page___2___(50,40)-(10,20)__DPI_" + dpi + ".bmp"));
   w->ViewerSettingsToChange().NamingConvention = 3;
-  w->SaveAs();
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
+  w->SaveSendPrint().SaveAs();
   QVERIFY(QFile::exists(out + "/page___2___001.bmp") && QFile::exists(out + "/page___2___002.bmp"));
   w->ViewerSettingsToChange().NamingConvention = 5;
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QVERIFY(QFile::exists(out + "/page__2__2011_05_01-13_45_10.bmp"));
   // The same second again: the first file stays, the second gets a free name.
   w->ViewerSettingsToChange().NamingConvention = 4;
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   const QDateTime first = QFileInfo(out + "/page__2011_05_01-13_45_10.bmp").lastModified();
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QVERIFY(QFile::exists(out + "/page__2011_05_01-13_45_10___1___.bmp"));
   QCOMPARE(QFileInfo(out + "/page__2011_05_01-13_45_10.bmp").lastModified(), first);
   // Text naming without text: the fallback with the time.
   w->ViewerSettingsToChange().NamingConvention = 2;
   w->ViewerSettingsToChange().NamingLength = 5;
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QVERIFY(QFile::exists(out + "/UnRecognizedText__2011_05_01-13_45_10.bmp"));
   QCOMPARE(w->ViewerSettings().NamingLength, 20);
 }
@@ -660,16 +660,16 @@ void SaveTest::quickSaveFolderProblems() {
   auto w = MakeWindow(pdf_);
   w->ViewerSettingsToChange().QuickSaveEnabled = true;
   w->ViewerSettingsToChange().AutoSaveFolder = "   ";
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(dialogs_->messages.last(), QStringLiteral("Automatic Output is enabled, however, no output folder is specified."));
   w->ViewerSettingsToChange().AutoSaveFolder = dir_.filePath("no-parent/out");
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(dialogs_->messages.last(), QStringLiteral("Folder creation failed with error code 2."));
   QVERIFY(!QFileInfo::exists(dir_.filePath("no-parent")));
   // A metafile is saved as the whole page under the next free name.
   w->ViewerSettingsToChange().AutoSaveFolder = dir_.filePath("wmf");
   w->ViewerSettingsToChange().FileType = 6;
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   const QStringList metafiles = QDir(dir_.filePath("wmf")).entryList(QDir::Files | QDir::Hidden);
   QCOMPARE(metafiles.size(), 1);
   QVERIFY2(metafiles.first().endsWith(".wmf"), qPrintable(metafiles.first()));
@@ -707,14 +707,14 @@ void SaveTest::textLineEnds() {
     w->ViewerSettingsToChange().QuickSaveEnabled = true;
     w->ViewerSettingsToChange().AutoSaveFolder = dir_.filePath("quick");
     w->ViewerSettingsToChange().FileType = 0;  // text
-    w->SaveAs();
+    w->SaveSendPrint().SaveAs();
     QFile file(dir_.filePath("quick/page001.txt"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     text = QString::fromUtf8(file.readAll());
   } else {
     dialogs_->saveFilter = 1;
     dialogs_->saveName = dir_.filePath("lines.txt");
-    w->SaveAs();
+    w->SaveSendPrint().SaveAs();
     QFile file(dialogs_->saveName);
     QVERIFY(file.open(QIODevice::ReadOnly));
     text = QString::fromUtf8(file.readAll());

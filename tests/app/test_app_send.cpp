@@ -228,13 +228,13 @@ void SendTest::exportSizes() {
   int width = -7, height = -9;
   QString error;
   w->Widgets().StatusPanel[0]->setText(QStringLiteral("before"));
-  QVERIFY2(w->ExportToFile(file, format, true, width, height, error), qPrintable(error));
+  QVERIFY2(w->SaveSendPrint().ExportToFile(file, format, true, width, height, error), qPrintable(error));
   QCOMPARE(QSize(width, height), expected);
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("before"));  // quiet
   if (format != 1) QCOMPARE(Identify(file), QStringLiteral("%1x%2").arg(width).arg(height));
   else QVERIFY(QFileInfo::exists(file));
   // Not quiet: the message goes to the status bar.
-  QVERIFY(w->ExportToFile(file, format, false, width, height, error));
+  QVERIFY(w->SaveSendPrint().ExportToFile(file, format, false, width, height, error));
   QVERIFY(w->Widgets().StatusPanel[0]->text().endsWith(file));
 }
 
@@ -282,9 +282,9 @@ void SendTest::sendCommands() {
   const auto pictures = [&w] { return QDir(w->TempFolder()).entryList({"*.png"}, QDir::Files); };
   const QStringList picturesBefore = pictures();
   if (target < 0) {
-    w->SendAsEmailAttachment();
+    w->SaveSendPrint().SendAsEmailAttachment();
   } else {
-    w->SendToProgram(target);
+    w->SaveSendPrint().SendToProgram(target);
   }
   QTRY_VERIFY(!Recorded(program).isEmpty());
   const QStringList args = Recorded(program);
@@ -333,7 +333,7 @@ void SendTest::emptyCropSendsThePage() {
   auto w = MakeWindow(pdf_);
   w->SetDisplayResolution(96);
   Select(*w, QPoint(40, 40), QPoint(40, 40));
-  w->SendToProgram(SendTo::Photoshop);
+  w->SaveSendPrint().SendToProgram(SendTo::Photoshop);
   QTRY_VERIFY(!Recorded("gimp").isEmpty());
   QCOMPARE(Identify(Recorded("gimp").first()), QStringLiteral("816x1056"));
   QCOMPARE(w->Crop().State(), 0);
@@ -341,8 +341,8 @@ void SendTest::emptyCropSendsThePage() {
   w->CloseDocument();
   QDir(log_).removeRecursively();
   QDir().mkpath(log_);
-  w->SendToProgram(SendTo::Word);
-  w->SendAsEmailAttachment();
+  w->SaveSendPrint().SendToProgram(SendTo::Word);
+  w->SaveSendPrint().SendAsEmailAttachment();
   QTest::qWait(200);
   QVERIFY(Recorded("soffice").isEmpty() && Recorded("xdg-email").isEmpty());
   QVERIFY(dialogs_->messages.isEmpty());
@@ -361,13 +361,13 @@ void SendTest::missingPrograms() {
                                                  {SendTo::CorelDRAW, "Inkscape is not installed."}};
   for (const auto& [target, message] : targets) {
     dialogs_->messages.clear();
-    w->SendToProgram(target);
+    w->SaveSendPrint().SendToProgram(target);
     QCOMPARE(dialogs_->messages, QStringList{QString::fromLatin1(message)});
   }
   QCOMPARE(QDir(folder).entryList(QDir::Files).size(), before);  // nothing exported
   // E-mail keeps its picture and says where it is.
   dialogs_->messages.clear();
-  w->SendAsEmailAttachment();
+  w->SaveSendPrint().SendAsEmailAttachment();
   QCOMPARE(dialogs_->messages.size(), 1);
   const QString prefix = QStringLiteral("xdg-email is not installed (package xdg-utils); the picture is in ");
   QVERIFY2(dialogs_->messages.first().startsWith(prefix), qPrintable(dialogs_->messages.first()));
@@ -380,7 +380,7 @@ void SendTest::failuresAreReported() {
   auto w = MakeWindow(pdf_);
   // No mail program: xdg-email ends with 3.
   qputenv("VELOMIRA_FAKE_STATUS", "3");
-  w->SendAsEmailAttachment();
+  w->SaveSendPrint().SendAsEmailAttachment();
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Ready."));  // the window did not wait
   QTRY_COMPARE(dialogs_->messages.size(), 1);
   QVERIFY2(dialogs_->messages.first().startsWith(
@@ -396,7 +396,7 @@ void SendTest::failuresAreReported() {
   fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   qputenv("PATH", QFile::encodeName(broken.path() + u':' + realPath_));
   dialogs_->messages.clear();
-  w->SendToProgram(SendTo::Word);
+  w->SaveSendPrint().SendToProgram(SendTo::Word);
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY2(dialogs_->messages.first().startsWith(QStringLiteral("LibreOffice Writer could not be started")),
            qPrintable(dialogs_->messages.first()));
@@ -404,7 +404,7 @@ void SendTest::failuresAreReported() {
   qputenv("PATH", QFile::encodeName(fakes_ + u':' + realPath_));
   w->ViewerSettingsToChange().EmailPicture = 5;  // WMF
   dialogs_->messages.clear();
-  w->SendAsEmailAttachment();
+  w->SaveSendPrint().SendAsEmailAttachment();
   QVERIFY2(dialogs_->messages.isEmpty(), qPrintable(dialogs_->messages.join('\n')));
   const QStringList metafiles = QDir(w->TempFolder()).entryList({"*.wmf"}, QDir::Files);
   QCOMPARE(metafiles.size(), 1);
@@ -429,8 +429,8 @@ void SendTest::unusableTempFolder() {
   auto w = MakeWindow(pdf_);
   QVERIFY(w->TempFolder().isEmpty());
   const QString message = QStringLiteral("No private temporary folder could be made in /proc; nothing was sent.");
-  w->SendToProgram(SendTo::Word);
-  w->SendAsEmailAttachment();
+  w->SaveSendPrint().SendToProgram(SendTo::Word);
+  w->SaveSendPrint().SendAsEmailAttachment();
   QCOMPARE(dialogs_->messages, (QStringList{message, message}));
   QTest::qWait(200);
   QVERIFY(Recorded("soffice").isEmpty() && Recorded("xdg-email").isEmpty());
@@ -453,7 +453,7 @@ void SendTest::emailSettings() {
     notesEnabled = model->item(0)->isEnabled() || model->item(1)->isEnabled();
     QTest::keyClick(form, Qt::Key_Escape);
   };
-  w->EmailSettings();
+  w->SaveSendPrint().EmailSettings();
   QCOMPARE(shownProgram, 2);
   QVERIFY(!notesEnabled);
   QVERIFY(shownMessage.startsWith(QStringLiteral("When you click Send as Email Attachment, Velomira will launch")));
@@ -464,7 +464,7 @@ void SendTest::emailSettings() {
     form->PictureFormatCombo->setCurrentIndex(7);
     form->OkButton->click();
   };
-  w->EmailSettings();
+  w->SaveSendPrint().EmailSettings();
   QCOMPARE(w->ViewerSettings().EmailProgram, 2);
   QCOMPARE(w->ViewerSettings().EmailPicture, 7);
   QCOMPARE(w->Widgets().emailButtonImage_, 33);
@@ -474,11 +474,11 @@ void SendTest::emailSettings() {
     form->PictureFormatCombo->setCurrentIndex(0);
     form->CancelButton->click();
   };
-  w->EmailSettings();
+  w->SaveSendPrint().EmailSettings();
   QCOMPARE(w->ViewerSettings().EmailPicture, 7);
   // A stored Notes or Outlook choice mails through the desktop's program, as TIFF here.
   w->ViewerSettingsToChange().EmailProgram = 1;
-  w->SendAsEmailAttachment();
+  w->SaveSendPrint().SendAsEmailAttachment();
   QTRY_VERIFY(!Recorded("xdg-email").isEmpty());
   QVERIFY(Recorded("xdg-email").value(5).endsWith(QStringLiteral(".tif")));
   QCOMPARE(w->ViewerSettings().EmailProgram, 1);

@@ -109,7 +109,7 @@ void VectorWindowTest::saveAsVectorTypes() {
   if (cropArea) Select(*w, QPoint(40, top), QPoint(40 + w->DisplayResolution() * 3, top + w->DisplayResolution()));
   dialogs_->saveFilter = filter;
   dialogs_->saveName = dir_.filePath(name);
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QCOMPARE(dialogs_->filtersSeen.size(), 11);
   const QString file = dir_.filePath(written);
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), "Saved " + QFileInfo(file).fileName() + ".");
@@ -131,9 +131,9 @@ void VectorWindowTest::quickSaveVectorTypes() {
   Select(*w, QPoint(10, 10), QPoint(110, 60));
   for (const auto& [fileType, name] : {std::pair{9, "letter001.svg"}, std::pair{10, "letter001.pdf"}}) {
     w->ViewerSettingsToChange().FileType = fileType;
-    w->SaveAs();
+    w->SaveSendPrint().SaveAs();
     // The corner has no text of its own: the PDF is saved once its picture is read.
-    QTRY_VERIFY_WITH_TIMEOUT(!w->QuickSaveBusy(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->SaveSendPrint().QuickSaveBusy(), 120000);
     QVERIFY2(QFileInfo(folder + '/' + name).size() > 0, name);
     QCOMPARE(w->Widgets().StatusPanel[0]->text(), "Image in crop area is saved to " + folder + '/' + name);
   }
@@ -176,7 +176,7 @@ void VectorWindowTest::encryptedDocument() {
   Select(*w, QPoint(40, top), QPoint(40 + w->DisplayResolution() * 3, top + w->DisplayResolution()));
   dialogs_->saveFilter = kFormatIndexPDF;
   dialogs_->saveName = dir_.filePath("locked-crop.pdf");
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QVERIFY(Run(QStringLiteral("pdftotext"), {dialogs_->saveName, QStringLiteral("-")}).contains(QStringLiteral("Page 1")));
   // Its own text, read with the password: nothing to recognise.
   w->CopyAsText();
@@ -217,7 +217,7 @@ void VectorWindowTest::recognitionOnlyWhereThereIsNoText() {
   // Save As TXT writes an empty file then, and says why.
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_.filePath("blank.txt");
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QString::fromLatin1(kNoTextFoundText));
   QCOMPARE(dialogs_->messages.last(),
@@ -239,14 +239,14 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   w->ViewerSettingsToChange().QuickSaveEnabled = true;
   w->ViewerSettingsToChange().AutoSaveFolder = folder;
   w->ViewerSettingsToChange().FileType = 0;
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
   const QString name = folder + "/scan001.txt";
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QString::fromLatin1(kRecognisedSavedText) + name);
   QFile saved(name);
   QVERIFY(saved.open(QIODevice::ReadOnly));
   QVERIFY(saved.readAll().contains("Quarterly results"));
-  QVERIFY(!w->QuickSaveBusy());
+  QVERIFY(!w->SaveSendPrint().QuickSaveBusy());
   // Esc stops it: nothing copied, nothing saved, said so.
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   w->CopyAsText();
@@ -257,10 +257,10 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   QTest::qWait(200);
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
   // A new command cancels it as well: the Quick Save's name is given back.
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QVERIFY(w->RecognitionRunning());
   w->CopyAsImage();
-  QTRY_VERIFY_WITH_TIMEOUT(!w->QuickSaveBusy(), 120000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->SaveSendPrint().QuickSaveBusy(), 120000);
   QVERIFY(!QFile::exists(folder + "/scan002.txt"));
   // The copy reads the page's words for its PDF meanwhile.
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
@@ -297,7 +297,7 @@ void VectorWindowTest::pdfsOfAScanCarryItsWords() {
   Select(*w, QPoint(0, int(1.5 * dpi)), QPoint(int(6 * dpi), int(3.5 * dpi)));
   dialogs_->saveFilter = kFormatIndexPDF;
   dialogs_->saveName = dir_.filePath("scan-area.pdf");
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
   QCOMPARE(w->Widgets().StatusPanel[0]->text(),
            QStringLiteral("Saved scan-area.pdf. (not installed: xyz)"));
@@ -310,8 +310,8 @@ void VectorWindowTest::pdfsOfAScanCarryItsWords() {
   w->ViewerSettingsToChange().QuickSaveEnabled = true;
   w->ViewerSettingsToChange().AutoSaveFolder = folder;
   w->ViewerSettingsToChange().FileType = kFormatIndexPDF - 1;
-  w->SaveAs();
-  QTRY_VERIFY_WITH_TIMEOUT(!w->QuickSaveBusy(), 120000);
+  w->SaveSendPrint().SaveAs();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->SaveSendPrint().QuickSaveBusy(), 120000);
   QFile quick(folder + "/scan001.pdf");
   QVERIFY(quick.open(QIODevice::ReadOnly));
   QVERIFY(pdfText(quick.readAll()).contains(QStringLiteral("Quarterly")));

@@ -140,7 +140,7 @@ void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
   w->ViewerSettingsToChange().QuickSaveEnabled = true;
   w->ViewerSettingsToChange().AutoSaveFolder = out;
   w->ViewerSettingsToChange().FileType = 3;  // PNG
-  w->SaveAs();
+  w->SaveSendPrint().SaveAs();
   const QStringList saved = QDir(out).entryList({QStringLiteral("*.png")});
   QCOMPARE(saved.size(), qsizetype(1));
   const QImage file = Rgb(QImage(out + u'/' + saved.first()));
