@@ -123,7 +123,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
     ShowStatus(kRenderFailed);
   });
   SelectionTimer = new QTimer(this);
-  connect(SelectionTimer, &QTimer::timeout, this, &TMainWindow::OnSelectionTimer);
+  connect(SelectionTimer, &QTimer::timeout, this, [this] { crop_->OnSelectionTimer(); });
   BuildPageArea();
   BuildFindAndOutline(layout);
   BuildThumbnails();
@@ -337,9 +337,9 @@ void TMainWindow::BuildMenuBar() {
   CropToolItem->setCheckable(true);
   connect(CropToolItem, &QAction::triggered, this, [this](bool on) {
     CropButton->setChecked(on);
-    OnCropButton();
+    crop_->OnCropButton();
   });
-  TrimToInkItem = copy->addAction(tr("Trim to ink"), this, &TMainWindow::TrimCropAreaToInk);
+  TrimToInkItem = copy->addAction(tr("Trim to ink"), this, [this] { crop_->TrimCropAreaToInk(); });
   copy->addSeparator();
   CopyAsTextItem = AddCommand(copy, tr("&Copy as text"), K(Qt::CTRL | Qt::Key_C), &TMainWindow::CopyAsText);
   CopyAsImageItem = copy->addAction(tr("Copy as &image"));
@@ -444,7 +444,7 @@ void TMainWindow::BuildMenus() {
     for (int form = 0; form < 3; ++form) PageMenuTextForms[form]->setChecked(Settings.CropTextForm == form);
   });
   PageMenu->addSeparator();
-  PageMenuTrimToInk = PageMenu->addAction(tr("Trim to ink"), this, &TMainWindow::TrimCropAreaToInk);
+  PageMenuTrimToInk = PageMenu->addAction(tr("Trim to ink"), this, [this] { crop_->TrimCropAreaToInk(); });
   PageMenuTrimToInk->setShortcutContext(Qt::WidgetShortcut);
   PageMenuSaveCropAreaOfPages =
       PageMenu->addAction(tr("Save crop area of pages..."), this, &TMainWindow::SaveCropAreaOfPages);
@@ -485,11 +485,11 @@ void TMainWindow::BuildMenus() {
                                  TArrowKey{Qt::Key_Right, Qt::Horizontal, -line, {1, 0}},
                                  TArrowKey{Qt::Key_Left, Qt::Horizontal, line, {-1, 0}}}) {
     viewKey({K(arrow.key)}, [this, arrow] {
-      if (!NudgeCropArea(arrow.step, false)) ScrollOrTurn(arrow.along, arrow.scroll);
+      if (!crop_->NudgeCropArea(arrow.step, false)) ScrollOrTurn(arrow.along, arrow.scroll);
     });
-    viewKey({K(Qt::SHIFT | arrow.key)}, [this, arrow] { NudgeCropArea(arrow.step * 10, false); });
-    viewKey({K(Qt::CTRL | arrow.key)}, [this, arrow] { NudgeCropArea(arrow.step, true); });
-    viewKey({K(Qt::CTRL | Qt::SHIFT | arrow.key)}, [this, arrow] { NudgeCropArea(arrow.step * 10, true); });
+    viewKey({K(Qt::SHIFT | arrow.key)}, [this, arrow] { crop_->NudgeCropArea(arrow.step * 10, false); });
+    viewKey({K(Qt::CTRL | arrow.key)}, [this, arrow] { crop_->NudgeCropArea(arrow.step, true); });
+    viewKey({K(Qt::CTRL | Qt::SHIFT | arrow.key)}, [this, arrow] { crop_->NudgeCropArea(arrow.step * 10, true); });
   }
   // From the keyboard the page zooms about the middle of what is shown.
   viewKey({K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)},
@@ -545,9 +545,9 @@ void TMainWindow::BuildPageArea() {
   // selects on the page where it starts.
   connect(LayoutView.data(), &TPageLayoutView::PagePressed, this, [this](int page) {
     if (crop_->IsOn()) {
-      InvalidateSelectionOutline();
+      crop_->InvalidateSelectionOutline();
       crop_->ClearSelection();
-      RestoreCleanPage();
+      crop_->RestoreCleanPage();
       PageView->SetOutline(false, {}, {}, crop_->AntsPhase());
     }
     OnPageMostInView(page);
@@ -647,7 +647,7 @@ void TMainWindow::BuildToolBar() {
   PageNumberBox->addAction(leaveBox);
   MainToolBar->addWidget(PageNumberBox);
   MainToolBar->addSeparator();
-  CropButton = button(QStringLiteral("Velomira"), 7, [this] { OnCropButton(); });
+  CropButton = button(QStringLiteral("Velomira"), 7, [this] { crop_->OnCropButton(); });
   CropButton->setCheckable(true);
   connect(CropButton, &QAction::toggled, this, [this](bool on) {
     if (CropToolItem) CropToolItem->setChecked(on);

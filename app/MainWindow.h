@@ -89,9 +89,6 @@ class TMainWindow : public QMainWindow,
   // as drawn before any selection outline went on it: the page's own pixels,
   // drawn now when a stand-in is shown while the page is being drawn.
   int DisplayResolution() const { return zoomLayout_->Dpi(); }
-  // The resolution a crop is drawn at as a picture: the adjust window's,
-  // and never less than the view's.
-  int CropPictureDpi() const { return std::max(crop_->AdjustChoices().outputDpi, zoomLayout_->Dpi()); }
   const QImage& DisplayedPicture() override {
     DrawCurrentPageNow();
     return Picture;
@@ -315,30 +312,11 @@ class TMainWindow : public QMainWindow,
   // A thumbnail clicked: its page, noted on the history as other jumps are.
   void GoToThumbnailPage(int page);
 
-  // The crop tool.
-  void OnCropButton();
+  // The pointer on the page view: the crop tool's drag while it is on,
+  // else panning; the mouse's back and forward buttons walk the history.
   void OnPageMouseDown(Qt::MouseButton button, QPointF position);
   void OnPageMouseMove(Qt::MouseButtons buttons, QPointF position);
   void OnPageMouseUp(Qt::MouseButton button, QPointF position);
-  void OnSelectionTimer();
-  void DropEmptySelection();
-  void RestoreCleanPage();
-  void DrawSelectionOutline();
-  void InvalidateSelectionOutline();
-  // Trim to ink: the crop area shrinks to the box of what the page draws in
-  // it other than white, plus the TrimPadding setting's points (the box may
-  // reach past the area by the padding, never past the page); an area with
-  // nothing drawn in it stays as it was. The status bar says which.
-  void TrimCropAreaToInk();
-  // The pointer over the crop area for what a press would take hold of (CropGeometry::TCropHold).
-  static Qt::CursorShape CropHoldCursor(int hold);
-  // The arrow keys on a crop area: moved by step (bitmap pixels), or with
-  // resize its right or bottom edge; false when there is no area to move.
-  bool NudgeCropArea(QPoint step, bool resize);
-  // The crop area is kept by the crop tool as one value on its page, so that
-  // it stays with the page as the view zooms, turns, scrolls or shows other
-  // pages: put back on the view whenever the page is drawn anew.
-  void PlaceCropAreaOnPage();
 
   // Copying. The silent form of Copy as image applies the adjust window's
   // rotation and reports nothing.
@@ -365,10 +343,6 @@ class TMainWindow : public QMainWindow,
   // The crop area (or, with the tool off, the page) rendered at dpi, turned like
   // the view; false with the reason in error when it cannot be drawn.
   bool RenderSelection(int dpi, QImage& image, QString& error);
-  // The crop area (inCropArea) or else the whole page as drawn, turned as
-  // the view is and then by extraQuarterTurns counter-clockwise: the value
-  // the engine's crop, text and trim calls take.
-  TKestrelCropArea ViewCropArea(bool inCropArea, int extraQuarterTurns = 0);
   // Text from what the crop area (inCropArea) or the current page draws:
   // deliver gets the text found (empty when there is none, which is said)
   // and whether it was recognised (else the words of the page the area cuts
@@ -650,6 +624,17 @@ class TMainWindow : public QMainWindow,
   QPoint SelectionCorner() const override { return crop_->Corner(); }
   void CropToolOff() override;
   void MoveSelection(QPoint anchor, QPoint corner) override;
+  // What the crop tool asks of the window.
+  bool CropButtonChecked() const override { return CropButton->isChecked(); }
+  void CheckCropButton(bool checked) override { CropButton->setChecked(checked); }
+  void StartOutlineTimer(int interval) override { SelectionTimer->start(interval); }
+  void StopOutlineTimer() override { SelectionTimer->stop(); }
+  // The crop controllers' calls that the save and send commands make.
+  void DropEmptySelection() { crop_->DropEmptySelection(); }
+  TKestrelCropArea ViewCropArea(bool inCropArea, int extraQuarterTurns = 0) const {
+    return crop_->ViewCropArea(inCropArea, extraQuarterTurns);
+  }
+  int CropPictureDpi() const { return crop_->CropPictureDpi(); }
   TDocumentNavigation* navigation_ = nullptr;  // a child of the window
   void BuildThumbnails();
   // Before the window's first text: waits until the start-up work has set up
@@ -671,7 +656,6 @@ class TMainWindow : public QMainWindow,
   // The picture on the clipboard, with the area it shows (as ViewCropArea
   // gives it) as SVG and PDF beside it.
   void PutCropOnClipboard(const QImage& image, bool inCropArea, int extraQuarterTurns);
-  void ShowSelectionOutline();
   void SyncBoxScrollBar() override;
   // The one-page view's horizontal bar shown while the page is wider than its
   // room, at the page's place (hidden in the other layouts), and the page

@@ -29,7 +29,6 @@ namespace {
 
 const char* const kNothingInside =
     QT_TRANSLATE_NOOP("TMainWindow", "The selected area has nothing inside its outline. Drag a larger area to copy.");
-constexpr int kAntsInterval = 440;  // ms between two steps of the marching ants
 
 // The status bar's text with a note on what recognition lacked: the note
 // alone where the status still shows the reading's progress.
@@ -41,26 +40,7 @@ QString WithRecognitionNote(const QString& status, const QString& note) {
 
 }  // namespace
 
-// ---- The crop tool ----
-
-void TMainWindow::OnCropButton() {
-  crop_->SetOn(CropButton->isChecked());
-  if (!crop_->IsOn()) {
-    crop_->Area().Page = 0;
-    PageView->unsetCursor();
-    if (LayoutView) LayoutView->viewport()->unsetCursor();
-    SelectionTimer->stop();
-    RestoreCleanPage();
-    StatusPanel[0]->setText(kReady);
-    return;
-  }
-  StatusPanel[0]->setText(tr("Select an area to crop."));
-  crop_->ClearSelection();
-  crop_->Area().Page = 0;
-  crop_->SetAntsPhase(128);
-  ShowSelectionOutline();
-  SelectionTimer->start(kAntsInterval);
-}
+// ---- The pointer on the page ----
 
 void TMainWindow::OnPageMouseDown(Qt::MouseButton button, QPointF position) {
   // The mouse's back and forward buttons walk the history, whatever the tool.
@@ -68,42 +48,14 @@ void TMainWindow::OnPageMouseDown(Qt::MouseButton button, QPointF position) {
     if (button == Qt::BackButton) GoBack(); else GoForward();
     return;
   }
-  if (crop_->IsOn()) {
-    // A right press opens the popup menu, whose commands act on the rectangle:
-    // it must stay as it is.
-    if (button == Qt::RightButton) return;
-    InvalidateSelectionOutline();
-    // A handle resizes the area, its inside moves it, elsewhere a new one is drawn.
-    crop_->Press(CropGeometry::MouseToBitmap(PageView->ToBitmap(position), Picture.size()), PageView->HandleReach(),
-                 button == Qt::LeftButton);
-    ShowSelectionOutline();
-  } else {
-    PanStartX = qFloor(position.x());
-    PanStartY = qFloor(position.y());
-  }
+  if (crop_->PagePressed(button, position)) return;
+  PanStartX = qFloor(position.x());
+  PanStartY = qFloor(position.y());
 }
 
 void TMainWindow::OnPageMouseMove(Qt::MouseButtons buttons, QPointF position) {
-  if (crop_->IsOn() && !(buttons & Qt::LeftButton)) {
-    // The pointer says what a press there would do.
-    const QPoint p = PageView->ToBitmap(position);
-    const int hold = CropGeometry::CropHoldAt(crop_->Anchor(), crop_->Corner(), p, PageView->HandleReach());
-    QWidget* under =
-        zoomLayout_->LayoutShown() ? static_cast<QWidget*>(LayoutView->viewport()) : static_cast<QWidget*>(PageView);
-    if (hold == CropGeometry::kHoldNothing) {
-      under->unsetCursor();  // a new area is drawn from here
-    } else {
-      under->setCursor(CropHoldCursor(hold));
-    }
-    return;
-  }
+  if (crop_->PagePointerMoved(buttons, position)) return;
   if (!(buttons & Qt::LeftButton)) return;
-  if (crop_->IsOn()) {
-    InvalidateSelectionOutline();
-    crop_->DragTo(CropGeometry::MouseToBitmap(PageView->ToBitmap(position), Picture.size()));
-    DrawSelectionOutline();
-    return;
-  }
   if (zoomLayout_->LayoutShown()) {
     LayoutView->Pan(PageView->mapToGlobal(position).toPoint());
     return;
@@ -116,59 +68,6 @@ void TMainWindow::OnPageMouseUp(Qt::MouseButton, QPointF) {
   // bitmap instead), so there is nothing to release.
 }
 
-Qt::CursorShape TMainWindow::CropHoldCursor(int hold) {
-  using namespace CropGeometry;
-  switch (hold) {
-    case kHoldLeft | kHoldTop:
-    case kHoldRight | kHoldBottom: return Qt::SizeFDiagCursor;
-    case kHoldRight | kHoldTop:
-    case kHoldLeft | kHoldBottom: return Qt::SizeBDiagCursor;
-    case kHoldLeft:
-    case kHoldRight: return Qt::SizeHorCursor;
-    case kHoldTop:
-    case kHoldBottom: return Qt::SizeVerCursor;
-    case kHoldMove: return Qt::SizeAllCursor;
-    default: return Qt::ArrowCursor;
-  }
-}
-
-bool TMainWindow::NudgeCropArea(QPoint step, bool resize) {
-  if (!crop_->IsOn() || crop_->SelectionEmpty() || Picture.isNull()) return false;
-  InvalidateSelectionOutline();
-  crop_->Nudge(step, resize);
-  ShowSelectionOutline();
-  return true;
-}
-
-void TMainWindow::PlaceCropAreaOnPage() {
-  if (!crop_->IsOn() || crop_->Area().Page < 1 || zoomLayout_->Dpi() <= 0 || !PageView) return;
-  InvalidateSelectionOutline();
-  crop_->PlaceAreaOnPage();
-  ShowSelectionOutline();
-}
-
-void TMainWindow::OnSelectionTimer() {
-  crop_->SetAntsPhase(CropGeometry::NextAntsPhase(crop_->AntsPhase()));
-  DrawSelectionOutline();
-}
-
-void TMainWindow::DropEmptySelection() {
-  if (crop_->IsOn() && crop_->SelectionEmpty()) {
-    CropButton->setChecked(false);
-    OnCropButton();
-  }
-}
-
-void TMainWindow::RestoreCleanPage() { PageView->SetOutline(false, crop_->Anchor(), crop_->Corner(), crop_->AntsPhase()); }
-
-void TMainWindow::ShowSelectionOutline() {
-  PageView->SetOutline(crop_->IsOn(), crop_->Anchor(), crop_->Corner(), crop_->AntsPhase());
-}
-
-void TMainWindow::DrawSelectionOutline() { ShowSelectionOutline(); }
-
-void TMainWindow::InvalidateSelectionOutline() { PageView->UpdateOutline(crop_->Anchor(), crop_->Corner()); }
-
 void TMainWindow::contextMenuEvent(QContextMenuEvent* event) {
   if (centralWidget() && centralWidget()->geometry().contains(event->pos())) {
     PageMenu->exec(event->globalPos());
@@ -178,59 +77,12 @@ void TMainWindow::contextMenuEvent(QContextMenuEvent* event) {
   QMainWindow::contextMenuEvent(event);
 }
 
-// ---- Trim to ink ----
-
-void TMainWindow::TrimCropAreaToInk() {
-  if (!document_->IsOpen()) return;
-  const QRect shown = crop_->Rect();
-  if (!crop_->IsOn() || zoomLayout_->Dpi() <= 0 || shown.isEmpty()) {
-    ShowStatus(tr("Select an area to crop."));
-    return;
-  }
-  TKestrelCropArea area = ViewCropArea(true);
-  const int32_t trimmed = PdfApi->TrimPageAreaToInk(area, zoomLayout_->Dpi(), Settings.TrimPadding);
-  if (trimmed == TKestrel::kTrimNoInk) {
-    ShowStatus(tr("Nothing is drawn in the crop area; it stays as it was."));
-    return;
-  }
-  if (trimmed != TKestrel::kTrimmed) {
-    ShowStatus(kRenderFailed);
-    return;
-  }
-  // The trimmed area is the crop area; the outline shows the whole pixels
-  // that hold it, within the outline as it was: rounding out to whole
-  // pixels never grows it.
-  const QRect pixels = crop_->ShownPixelsOfArea(area, true);
-  InvalidateSelectionOutline();
-  const QPoint anchor(std::clamp(pixels.x(), shown.left(), shown.x() + shown.width()),
-                      std::clamp(pixels.y(), shown.top(), shown.y() + shown.height()));
-  crop_->SetShownSelection(anchor,
-                           QPoint(std::clamp(pixels.x() + pixels.width(), anchor.x(), shown.x() + shown.width()),
-                                  std::clamp(pixels.y() + pixels.height(), anchor.y(), shown.y() + shown.height())));
-  crop_->Area() = area;
-  ShowSelectionOutline();
-  ShowStatus(tr("Crop area trimmed to its ink."));
-}
-
 // ---- Copying ----
-
-TKestrelCropArea TMainWindow::ViewCropArea(bool inCropArea, int extraQuarterTurns) {
-  const int32_t rotation = CropGeometry::ViewRotationOf(zoomLayout_->QuarterTurns() + extraQuarterTurns);
-  if (inCropArea && crop_->Area().Page == document_->CurrentPage()) return PdfApi->TurnCropArea(crop_->Area(), rotation);
-  // The whole page as drawn, turned.
-  TKestrelCropArea page{document_->CurrentPage(), 0, 0, 0, 0, rotation};
-  if (PdfApi->GetDrawnPageSize(document_->CurrentPage(), rotation, page.Width, page.Height) != 1) {
-    const double w = ViewGeometry::kDefaultPageWidthInches * 72, h = ViewGeometry::kDefaultPageHeightInches * 72;
-    page.Width = rotation % 180 ? h : w;
-    page.Height = rotation % 180 ? w : h;
-  }
-  return page;
-}
 
 void TMainWindow::PutCropOnClipboard(const QImage& image, bool inCropArea, int extraQuarterTurns) {
   // Programs that paste pictures take the PNG; drawing and office programs
   // the vectors, which stay sharp at any size.
-  QGuiApplication::clipboard()->setMimeData(MakeCropMimeData(*PdfApi, ViewCropArea(inCropArea, extraQuarterTurns), image, CropPictureDpi()));
+  QGuiApplication::clipboard()->setMimeData(MakeCropMimeData(*PdfApi, crop_->ViewCropArea(inCropArea, extraQuarterTurns), image, crop_->CropPictureDpi()));
 }
 
 int TMainWindow::LargestDpi() {
@@ -270,7 +122,7 @@ bool TMainWindow::ReadPageText(bool inCropArea, QString& text, QString& error, i
   int code = 0;
   if (inCropArea) {
     // A tool without an area reads the whole page.
-    PdfApi->LimitTextToArea(crop_->Rect().isEmpty() ? TKestrelCropArea{.Page = document_->CurrentPage()} : ViewCropArea(true));
+    PdfApi->LimitTextToArea(crop_->Rect().isEmpty() ? TKestrelCropArea{.Page = document_->CurrentPage()} : crop_->ViewCropArea(true));
     // The area's text in the form the user chose; every other reader of
     // text (search, whole pages) keeps the lines as laid out.
     PdfApi->TextForm = Settings.CropTextForm;
@@ -370,7 +222,7 @@ void TMainWindow::RecogniseText(bool inCropArea, std::function<void(const QStrin
                                 std::function<void()> done) {
   TextRecognitionJob::TRequest request;
   // The whole page is an area without points.
-  request.Area = inCropArea ? ViewCropArea(true) : TKestrelCropArea{document_->CurrentPage(), 0, 0, 0, 0, 0};
+  request.Area = inCropArea ? crop_->ViewCropArea(true) : TKestrelCropArea{document_->CurrentPage(), 0, 0, 0, 0, 0};
   StartRecognitionJob(request, done, [this, deliver](TextRecognitionJob* job, auto current, auto finish) {
     connect(job, &TextRecognitionJob::Finished, this,
             [this, current, finish, deliver](const QString& text, bool recognised, const QString& message) {
@@ -500,7 +352,7 @@ void TMainWindow::MakeClipboardPdfSearchable(bool inCropArea, int extraQuarterTu
   // The copy as the clipboard holds it: gone (null) once anything else is
   // copied, whoever copies it.
   QPointer<QMimeData> copied = const_cast<QMimeData*>(QGuiApplication::clipboard()->mimeData());
-  RecogniseIntoPdf(ViewCropArea(inCropArea, extraQuarterTurns), [this, copied](const QByteArray& pdf, bool recognised) {
+  RecogniseIntoPdf(crop_->ViewCropArea(inCropArea, extraQuarterTurns), [this, copied](const QByteArray& pdf, bool recognised) {
     ShowStatus(tr("Image copied to clipboard."));
     if (!copied || pdf.isEmpty() || !recognised) return;
     auto* withPdf = new QMimeData;
@@ -516,7 +368,7 @@ void TMainWindow::CopyAsImageAndAdjust() {
   if (!document_->IsOpen()) return;
   CancelRecognition();
   ShowStatus(tr("Preparing ..."));
-  DropEmptySelection();
+  crop_->DropEmptySelection();
   ShowStatus(tr("Adjust image size and/or DPI"));
   crop_->ForgetAdjustTurns();
   {

@@ -377,7 +377,7 @@ void CropTest::outlineIsPaintedOverTheCleanPage() {
   const QImage clean = w->DisplayedPicture().convertToFormat(QImage::Format_RGB32);
   QImage shots[5];
   for (int tick = 0; tick < 5; ++tick) {
-    if (tick > 0) w->OnSelectionTimer();
+    if (tick > 0) w->Crop().OnSelectionTimer();
     shots[tick] = w->PageViewWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(w->DisplayedPicture().convertToFormat(QImage::Format_RGB32), clean);  // the bitmap stays clean
   }

@@ -290,12 +290,12 @@ void FindWindowTest::linksUnderThePointer() {
 
   // The crop tool on: links are not followed, the press starts an area.
   w->CropButtonAction()->setChecked(true);
-  w->OnCropButton();
+  w->Crop().OnCropButton();
   QTest::mouseClick(w->PageViewWidget(), Qt::LeftButton, {}, ViewPoint(*w, internalBox));
   QCOMPARE(w->Document().CurrentPage(), 1);
   QVERIFY(w->PageViewWidget()->cursor().shape() != Qt::PointingHandCursor);
   w->CropButtonAction()->setChecked(false);
-  w->OnCropButton();
+  w->Crop().OnCropButton();
 
   // A click goes to the target page.
   QTest::mouseClick(w->PageViewWidget(), Qt::LeftButton, {}, ViewPoint(*w, internalBox));
@@ -381,11 +381,11 @@ void FindWindowTest::linkHandOverEveryPageOfTheStrip() {
   QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
   // With the crop tool on, links are not pointed at.
   w->CropButtonAction()->setChecked(true);
-  w->OnCropButton();
+  w->Crop().OnCropButton();
   hover(onPageOne(link.center()));
   QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
   w->CropButtonAction()->setChecked(false);
-  w->OnCropButton();
+  w->Crop().OnCropButton();
   // A click on the link of the other page follows it.
   QTest::mouseClick(viewport, Qt::LeftButton, {}, onPageOne(link.center()));
   QCOMPARE(w->Document().CurrentPage(), kLinkPage);

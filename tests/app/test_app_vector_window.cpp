@@ -82,7 +82,7 @@ void VectorWindowTest::init() {
 
 void VectorWindowTest::Select(TMainWindow& w, QPoint a, QPoint b) {
   w.CropButtonAction()->setChecked(true);
-  w.OnCropButton();
+  w.Crop().OnCropButton();
   w.Crop().SetSelection(a, b);
 }
 
@@ -156,7 +156,7 @@ void VectorWindowTest::clipboardCarriesThreeTypesTurnedAsTheView() {
   QCOMPARE(PdfPageSize(pdf), Points(*w, 101) + " x " + Points(*w, 51));
   // The view turned a quarter, the tool off: the whole page turned.
   w->CropButtonAction()->setChecked(false);
-  w->OnCropButton();
+  w->Crop().OnCropButton();
   w->ZoomAndLayout().RotateDisplayedPage(90);
   QVERIFY(w->CopyAsImage());
   QVERIFY(TestPdf::Write(pdf, QGuiApplication::clipboard()->mimeData()->data(kMimePdf)));
