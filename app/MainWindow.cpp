@@ -341,12 +341,13 @@ void TMainWindow::BuildMenuBar() {
   });
   TrimToInkItem = copy->addAction(tr("Trim to ink"), this, [this] { crop_->TrimCropAreaToInk(); });
   copy->addSeparator();
-  CopyAsTextItem = AddCommand(copy, tr("&Copy as text"), K(Qt::CTRL | Qt::Key_C), &TMainWindow::CopyAsText);
+  CopyAsTextItem =
+      AddCommand(copy, tr("&Copy as text"), K(Qt::CTRL | Qt::Key_C), [this] { cropCopy_->CopyAsText(); });
   CopyAsImageItem = copy->addAction(tr("Copy as &image"));
-  connect(CopyAsImageItem, &QAction::triggered, this, [this] { CopyAsImage(); });
+  connect(CopyAsImageItem, &QAction::triggered, this, [this] { cropCopy_->CopyAsImage(); });
   CopyAsImageItem->setShortcut(K(Qt::CTRL | Qt::Key_X));
   CopyAsImageAndAdjustItem = AddCommand(copy, tr("Copy as image and &adjust"), K(Qt::CTRL | Qt::Key_I),
-                                     &TMainWindow::CopyAsImageAndAdjust);
+                                     [this] { cropCopy_->CopyAsImageAndAdjust(); });
 
   QMenu* send = bar->addMenu(tr("&Send"));
   // Each item's key is Ctrl+Alt and the letter of the product it stood for.
@@ -422,10 +423,10 @@ void TMainWindow::BuildMenus() {
   // The page's popup menu. Its shortcuts are shown only: the Copy menu's items
   // carry the same keys.
   PageMenu = new QMenu(this);
-  PageMenuCopyAsText = PageMenu->addAction(tr("&Copy as text"), this, &TMainWindow::CopyAsText);
-  PageMenuCopyAsImage = PageMenu->addAction(tr("Copy as &image"), this, [this] { CopyAsImage(); });
+  PageMenuCopyAsText = PageMenu->addAction(tr("&Copy as text"), this, [this] { cropCopy_->CopyAsText(); });
+  PageMenuCopyAsImage = PageMenu->addAction(tr("Copy as &image"), this, [this] { cropCopy_->CopyAsImage(); });
   PageMenuCopyAsImageAndAdjust =
-      PageMenu->addAction(tr("Copy as image and adjust size"), this, &TMainWindow::CopyAsImageAndAdjust);
+      PageMenu->addAction(tr("Copy as image and adjust size"), this, [this] { cropCopy_->CopyAsImageAndAdjust(); });
   PageMenuCopyAsText->setShortcut(K(Qt::CTRL | Qt::Key_C));
   PageMenuCopyAsImage->setShortcut(K(Qt::CTRL | Qt::Key_X));
   PageMenuCopyAsImageAndAdjust->setShortcut(K(Qt::CTRL | Qt::Key_I));
@@ -498,15 +499,7 @@ void TMainWindow::BuildMenus() {
           [this] { zoomLayout_->ZoomStepAbout(-1, QRect(QPoint(), zoomLayout_->PageRoom()).center()); });
   viewKey({K(Qt::CTRL | Qt::Key_0)}, [this] { zoomLayout_->ZoomToFit(); });
   // Esc stops a recognition under way; it holds the key only then.
-  cancelRecognitionKey_ = new QAction(this);
-  cancelRecognitionKey_->setShortcut(K(Qt::Key_Escape));
-  cancelRecognitionKey_->setEnabled(false);
-  connect(cancelRecognitionKey_, &QAction::triggered, this, [this] {
-    if (!RecognitionRunning()) return;
-    CancelRecognition();
-    ShowStatus(TextRecognitionJob::tr(kRecognitionCancelledText));
-  });
-  addAction(cancelRecognitionKey_);
+  addAction(recognition_->CancelKey());
   viewKey({K(Qt::Key_F3)}, [this] { navigation_->FindNext(); });
   viewKey({K(Qt::SHIFT | Qt::Key_F3)}, [this] { navigation_->FindPrevious(); });
   viewKey({K(Qt::CTRL | Qt::Key_L)}, [this] {
@@ -652,9 +645,9 @@ void TMainWindow::BuildToolBar() {
   connect(CropButton, &QAction::toggled, this, [this](bool on) {
     if (CropToolItem) CropToolItem->setChecked(on);
   });
-  button(tr("Copy as text"), 8, [this] { CopyAsText(); });
-  button(tr("Copy as image"), 9, [this] { CopyAsImage(); });
-  button(tr("Copy as image and adjust size"), 10, [this] { CopyAsImageAndAdjust(); });
+  button(tr("Copy as text"), 8, [this] { cropCopy_->CopyAsText(); });
+  button(tr("Copy as image"), 9, [this] { cropCopy_->CopyAsImage(); });
+  button(tr("Copy as image and adjust size"), 10, [this] { cropCopy_->CopyAsImageAndAdjust(); });
   saveButton_ = button(tr("Save"), 11, [this] { SaveAs(); });
   MainToolBar->addSeparator();
   button(tr("Zoom In"), 12, [this] { zoomLayout_->ZoomIn(); });

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/CropCopy.h"
 #include "app/CropTool.h"
 #include "app/DesktopIntegration.h"
 #include "app/DesktopProgramRuns.h"
@@ -31,7 +32,7 @@
 #include "app/SettingsDialogHost.h"
 #include "app/SoundPlayer.h"
 #include "app/StartupWork.h"
-#include "app/TextRecognitionJob.h"
+#include "app/TextRecognition.h"
 #include "app/VectorCropExport.h"
 #include "app/ViewGeometry.h"
 #include "app/ViewZoom.h"
@@ -50,7 +51,6 @@ class TKestrel;
 class TPageDrawQueue;
 class TPageLayoutView;
 class TThumbnailPanel;
-class TextRecognitionJob;
 class CropPagesJob;
 class TToolbarPictures;
 
@@ -58,7 +58,9 @@ class TMainWindow : public QMainWindow,
                     public TSettingsDialogHost,
                     private TNavigationHost,
                     private TZoomLayoutHost,
-                    private TCropHost {
+                    private TCropHost,
+                    private TCropCopyHost,
+                    private TRecognitionHost {
   Q_OBJECT
  public:
   // dialogs answers the window's questions (the real dialogs when null); store
@@ -144,7 +146,7 @@ class TMainWindow : public QMainWindow,
   static QString kReady, kRenderFailed;  // in the user's language once a window is made
 
   // Reporting: a message box (the status bar in Silent Mode), and panel 0.
-  void Notify(const QString& text);
+  void Notify(const QString& text) override;
   void ShowStatus(const QString& text, bool quiet = false) override;
 
   // Commands. Open with fromDialog false opens the document's FileToOpen()
@@ -318,62 +320,13 @@ class TMainWindow : public QMainWindow,
   void OnPageMouseMove(Qt::MouseButtons buttons, QPointF position);
   void OnPageMouseUp(Qt::MouseButton button, QPointF position);
 
-  // Copying. The silent form of Copy as image applies the adjust window's
-  // rotation and reports nothing.
-  bool GetSelectionText(QString& text);
-  // The crop area's text without the blank lines and spaces round it; in
-  // table form the tabs of empty cells at its start or end stay.
-  QString TrimCropText(const QString& text) const;
-  // The text of the crop area or of a whole page (the current one when page
-  // is 0); false with the reason when the engine could not read it.
-  bool ReadPageText(bool inCropArea, QString& text, QString& error, int page = 0);
-  // Copy as text; an area (or a page) with no text of its own has its text
-  // read from what the page draws there, on a thread of its own.
-  void CopyAsText();
-  // Text leaves the viewer only through these two: its lines end with LF,
-  // or CR LF when the settings ask (CRLFLineEnds), whatever the engine or
-  // the recognition gave. SaveTextFile writes UTF-8 without a byte-order
-  // mark, to a new file renamed over fileName; false with the reason in error.
-  void PutTextOnClipboard(const QString& text);
+  // The crop area's copying and the text recognition it falls back on.
+  TCropCopy& CropCopy() const { return *cropCopy_; }
+  TTextRecognition& Recognition() const { return *recognition_; }
+  // Writes text as the clipboard takes it (see TCropCopy::WithChosenLineEnds),
+  // UTF-8 without a byte-order mark, to a new file renamed over fileName;
+  // false with the reason in error.
   bool SaveTextFile(const QString& fileName, const QString& text, QString& error);
-  QString WithChosenLineEnds(const QString& text) const;
-  // False when nothing was copied.
-  bool CopyAsImage(bool silent = false);
-  void CopyAsImageAndAdjust();
-  // The crop area (or, with the tool off, the page) rendered at dpi, turned like
-  // the view; false with the reason in error when it cannot be drawn.
-  bool RenderSelection(int dpi, QImage& image, QString& error);
-  // Text from what the crop area (inCropArea) or the current page draws:
-  // deliver gets the text found (empty when there is none, which is said)
-  // and whether it was recognised (else the words of the page the area cuts
-  // from their lines);
-  // done runs at the end however it ended, cancelled or failed included.
-  // Progress and failures are said in the status bar.
-  // A recognition under way is cancelled first.
-  void RecogniseText(bool inCropArea, std::function<void(const QString& text, bool recognised)> deliver,
-                     std::function<void()> done = {});
-  // The same for a PDF of area that carries the words read in its picture
-  // as invisible text: deliver gets the PDF (empty when it could not be
-  // made, message then saying why) and whether it carries words read.
-  void RecogniseIntoPdf(const TKestrelCropArea& area, std::function<void(const QByteArray& pdf, bool recognised)> deliver,
-                        std::function<void()> done = {});
-  // A recognition job for request, its progress, failures and missing
-  // languages said in the status bar; connectResult connects its result,
-  // given whether the job is still the one the window waits for and the
-  // call that ends it.
-  void StartRecognitionJob(const TextRecognitionJob::TRequest& request, std::function<void()> done,
-                           const std::function<void(TextRecognitionJob* job, std::function<bool()> current,
-                                                    std::function<void()> finish)>& connectResult);
-  // Copy as image of an area without text of its own: the PDF on the
-  // clipboard is made again with the words read in its picture, and put
-  // there as long as the clipboard still holds this copy.
-  void MakeClipboardPdfSearchable(bool inCropArea, int extraQuarterTurns);
-  // Cancels a recognition under way; what it would have done is not done.
-  void CancelRecognition();
-  bool RecognitionRunning() const { return !recognition_.isNull(); }
-  // Whether the text a text output of the crop area (or page) would write
-  // is empty with nothing against reading it, so that it is to be recognised.
-  bool TextToRecognise(bool inCropArea);
   // Save As: the crop area, or the whole page, to a file the user names. From
   // the adjust window the adjust window's rotation applies.
   // askForName: the dialog even while Quick Save is on.
@@ -433,7 +386,7 @@ class TMainWindow : public QMainWindow,
   // The save dialog's default extension (kept between uses).
   QString SaveDefaultExtension() const { return saveDefaultExtension_; }
   // The highest resolution at which the current page can be drawn.
-  int LargestDpi();
+  int LargestDpi() override;
   TViewerDialogs& Dialogs() override { return *dialogs_; }
   QWidget& DialogParent() override { return *this; }
 
@@ -635,6 +588,26 @@ class TMainWindow : public QMainWindow,
     return crop_->ViewCropArea(inCropArea, extraQuarterTurns);
   }
   int CropPictureDpi() const { return crop_->CropPictureDpi(); }
+  bool GetSelectionText(QString& text) { return cropCopy_->GetSelectionText(text); }
+  QString TrimCropText(const QString& text) const { return cropCopy_->TrimCropText(text); }
+  bool ReadPageText(bool inCropArea, QString& text, QString& error, int page = 0) {
+    return cropCopy_->ReadPageText(inCropArea, text, error, page);
+  }
+  bool TextToRecognise(bool inCropArea) { return cropCopy_->TextToRecognise(inCropArea); }
+  QString WithChosenLineEnds(const QString& text) const { return cropCopy_->WithChosenLineEnds(text); }
+  bool RenderSelection(int dpi, QImage& image, QString& error) { return cropCopy_->RenderSelection(dpi, image, error); }
+  bool CopyAsImage(bool silent = false) { return cropCopy_->CopyAsImage(silent); }
+  void RecogniseText(bool inCropArea, std::function<void(const QString& text, bool recognised)> deliver,
+                     std::function<void()> done = {}) {
+    recognition_->RecogniseText(inCropArea, std::move(deliver), std::move(done));
+  }
+  void RecogniseIntoPdf(const TKestrelCropArea& area, std::function<void(const QByteArray& pdf, bool recognised)> deliver,
+                        std::function<void()> done = {}) {
+    recognition_->RecogniseIntoPdf(area, std::move(deliver), std::move(done));
+  }
+  void CancelRecognition() { recognition_->CancelRecognition(); }
+  // What copying asks of the window.
+  bool RunAdjustWindow() override;
   TDocumentNavigation* navigation_ = nullptr;  // a child of the window
   void BuildThumbnails();
   // Before the window's first text: waits until the start-up work has set up
@@ -652,10 +625,7 @@ class TMainWindow : public QMainWindow,
   bool RenderSelectedPage() override;
   void StoreCleanPage() override;
   // The engine's rendering of page at dpi as a bitmap; null when nothing was drawn.
-  QImage RenderPageImage(int page, int dpi);
-  // The picture on the clipboard, with the area it shows (as ViewCropArea
-  // gives it) as SVG and PDF beside it.
-  void PutCropOnClipboard(const QImage& image, bool inCropArea, int extraQuarterTurns);
+  QImage RenderPageImage(int page, int dpi) override;
   void SyncBoxScrollBar() override;
   // The one-page view's horizontal bar shown while the page is wider than its
   // room, at the page's place (hidden in the other layouts), and the page
@@ -707,8 +677,6 @@ class TMainWindow : public QMainWindow,
 
   // The Back and Forward menu items.
   QPointer<QAction> backItem_, forwardItem_;
-  // The text recognition under way, and Esc while it runs.
-  QPointer<TextRecognitionJob> recognition_;
   QPointer<CropPagesJob> cropPagesJob_;
   QPointer<QAction> SaveCropAreaOfPagesItem;
   QAction* PageMenuSaveCropAreaOfPages = nullptr;
@@ -724,7 +692,6 @@ class TMainWindow : public QMainWindow,
   // bytes as they are, to a new file renamed over fileName when complete.
   bool WriteImageFile(const QImage& image, int k, const QString& fileName, QString& error);
   bool SaveBytesFile(const QString& fileName, const QByteArray& bytes, QString& error);
-  QAction* cancelRecognitionKey_ = nullptr;
   TDesktopProgramRuns programRuns_;
   bool quickSaveBusy_ = false;
   QString saveDefaultExtension_ = QStringLiteral("txt");
@@ -749,4 +716,8 @@ class TMainWindow : public QMainWindow,
   bool lastRenderOk_ = false;
   std::unique_ptr<TZoomAndLayout> zoomLayout_ = 
       std::make_unique<TZoomAndLayout>(static_cast<TZoomLayoutHost&>(*this), *this, Settings);
+  std::unique_ptr<TTextRecognition> recognition_ = std::make_unique<TTextRecognition>(
+      *document_, *crop_, Settings, static_cast<TRecognitionHost&>(*this), static_cast<QWidget&>(*this));
+  std::unique_ptr<TCropCopy> cropCopy_ =
+      std::make_unique<TCropCopy>(*document_, *crop_, *recognition_, Settings, static_cast<TCropCopyHost&>(*this));
 };

@@ -168,7 +168,7 @@ void FindWindowTest::cropToMatchTakesTheMatch() {
   QCOMPARE(w->Crop().State(), 1);
   QVERIFY(w->Crop().Rect().contains(w->InchesToShownPixels(w->Navigation().FindMatches().Current()->Box)));
   QGuiApplication::clipboard()->clear();
-  w->CopyAsText();
+  w->CropCopy().CopyAsText();
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quetzal"));
   // The view turned: the mark and the area are the match as the view now shows it.
   const QRect upright = w->PageViewWidget()->CurrentHighlights().value(0);
@@ -182,7 +182,7 @@ void FindWindowTest::cropToMatchTakesTheMatch() {
   QVERIFY(upright.width() > upright.height() && turned.width() < turned.height());
   QTest::mouseClick(crop, Qt::LeftButton);
   QGuiApplication::clipboard()->clear();
-  w->CopyAsText();
+  w->CropCopy().CopyAsText();
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quetzal"));
 }
 
