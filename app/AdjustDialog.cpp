@@ -425,7 +425,7 @@ void TAdjustDialog::DrawPreview(const TPreviewRequest& request) {
   QString error;
   const int dpi = static_cast<int>(std::clamp<qint64>(d, 0, std::numeric_limits<int>::max()));
   ++PreviewRenders;
-  if (!owner_.RenderSelection(dpi, b, error)) {
+  if (!owner_.CropCopy().RenderSelection(dpi, b, error)) {
     Preview = QImage();
     PreviewView->clear();
     StatusLabel->setText(error);

@@ -123,7 +123,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
     ShowStatus(kRenderFailed);
   });
   SelectionTimer = new QTimer(this);
-  connect(SelectionTimer, &QTimer::timeout, this, &TMainWindow::OnSelectionTimer);
+  connect(SelectionTimer, &QTimer::timeout, this, [this] { crop_->OnSelectionTimer(); });
   BuildPageArea();
   BuildFindAndOutline(layout);
   BuildThumbnails();
@@ -326,16 +326,17 @@ void TMainWindow::BuildMenuBar() {
   CropToolItem->setCheckable(true);
   connect(CropToolItem, &QAction::triggered, this, [this](bool on) {
     CropButton->setChecked(on);
-    OnCropButton();
+    crop_->OnCropButton();
   });
-  TrimToInkItem = copy->addAction(tr("Trim to ink"), this, &TMainWindow::TrimCropAreaToInk);
+  TrimToInkItem = copy->addAction(tr("Trim to ink"), this, [this] { crop_->TrimCropAreaToInk(); });
   copy->addSeparator();
-  CopyAsTextItem = AddCommand(copy, tr("&Copy as text"), K(Qt::CTRL | Qt::Key_C), &TMainWindow::CopyAsText);
+  CopyAsTextItem =
+      AddCommand(copy, tr("&Copy as text"), K(Qt::CTRL | Qt::Key_C), [this] { cropCopy_->CopyAsText(); });
   CopyAsImageItem = copy->addAction(tr("Copy as &image"));
-  connect(CopyAsImageItem, &QAction::triggered, this, [this] { CopyAsImage(); });
+  connect(CopyAsImageItem, &QAction::triggered, this, [this] { cropCopy_->CopyAsImage(); });
   CopyAsImageItem->setShortcut(K(Qt::CTRL | Qt::Key_X));
   CopyAsImageAndAdjustItem = AddCommand(copy, tr("Copy as image and &adjust"), K(Qt::CTRL | Qt::Key_I),
-                                     &TMainWindow::CopyAsImageAndAdjust);
+                                     [this] { cropCopy_->CopyAsImageAndAdjust(); });
 
   QMenu* send = bar->addMenu(tr("&Send"));
   // Each item's key is Ctrl+Alt and the letter of the product it stood for.
@@ -411,10 +412,10 @@ void TMainWindow::BuildMenus() {
   // The page's popup menu. Its shortcuts are shown only: the Copy menu's items
   // carry the same keys.
   PageMenu = new QMenu(this);
-  PageMenuCopyAsText = PageMenu->addAction(tr("&Copy as text"), this, &TMainWindow::CopyAsText);
-  PageMenuCopyAsImage = PageMenu->addAction(tr("Copy as &image"), this, [this] { CopyAsImage(); });
+  PageMenuCopyAsText = PageMenu->addAction(tr("&Copy as text"), this, [this] { cropCopy_->CopyAsText(); });
+  PageMenuCopyAsImage = PageMenu->addAction(tr("Copy as &image"), this, [this] { cropCopy_->CopyAsImage(); });
   PageMenuCopyAsImageAndAdjust =
-      PageMenu->addAction(tr("Copy as image and adjust size"), this, &TMainWindow::CopyAsImageAndAdjust);
+      PageMenu->addAction(tr("Copy as image and adjust size"), this, [this] { cropCopy_->CopyAsImageAndAdjust(); });
   PageMenuCopyAsText->setShortcut(K(Qt::CTRL | Qt::Key_C));
   PageMenuCopyAsImage->setShortcut(K(Qt::CTRL | Qt::Key_X));
   PageMenuCopyAsImageAndAdjust->setShortcut(K(Qt::CTRL | Qt::Key_I));
@@ -433,7 +434,7 @@ void TMainWindow::BuildMenus() {
     for (int form = 0; form < 3; ++form) PageMenuTextForms[form]->setChecked(Settings.CropTextForm == form);
   });
   PageMenu->addSeparator();
-  PageMenuTrimToInk = PageMenu->addAction(tr("Trim to ink"), this, &TMainWindow::TrimCropAreaToInk);
+  PageMenuTrimToInk = PageMenu->addAction(tr("Trim to ink"), this, [this] { crop_->TrimCropAreaToInk(); });
   PageMenuTrimToInk->setShortcutContext(Qt::WidgetShortcut);
   PageMenuSaveCropAreaOfPages =
       PageMenu->addAction(tr("Save crop area of pages..."), this, [this] { saveSendPrint_->SaveCropAreaOfPages(); });
@@ -474,11 +475,11 @@ void TMainWindow::BuildMenus() {
                                  TArrowKey{Qt::Key_Right, Qt::Horizontal, -line, {1, 0}},
                                  TArrowKey{Qt::Key_Left, Qt::Horizontal, line, {-1, 0}}}) {
     viewKey({K(arrow.key)}, [this, arrow] {
-      if (!NudgeCropArea(arrow.step, false)) ScrollOrTurn(arrow.along, arrow.scroll);
+      if (!crop_->NudgeCropArea(arrow.step, false)) ScrollOrTurn(arrow.along, arrow.scroll);
     });
-    viewKey({K(Qt::SHIFT | arrow.key)}, [this, arrow] { NudgeCropArea(arrow.step * 10, false); });
-    viewKey({K(Qt::CTRL | arrow.key)}, [this, arrow] { NudgeCropArea(arrow.step, true); });
-    viewKey({K(Qt::CTRL | Qt::SHIFT | arrow.key)}, [this, arrow] { NudgeCropArea(arrow.step * 10, true); });
+    viewKey({K(Qt::SHIFT | arrow.key)}, [this, arrow] { crop_->NudgeCropArea(arrow.step * 10, false); });
+    viewKey({K(Qt::CTRL | arrow.key)}, [this, arrow] { crop_->NudgeCropArea(arrow.step, true); });
+    viewKey({K(Qt::CTRL | Qt::SHIFT | arrow.key)}, [this, arrow] { crop_->NudgeCropArea(arrow.step * 10, true); });
   }
   // From the keyboard the page zooms about the middle of what is shown.
   viewKey({K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)},
@@ -487,15 +488,7 @@ void TMainWindow::BuildMenus() {
           [this] { zoomLayout_->ZoomStepAbout(-1, QRect(QPoint(), zoomLayout_->PageRoom()).center()); });
   viewKey({K(Qt::CTRL | Qt::Key_0)}, [this] { zoomLayout_->ZoomToFit(); });
   // Esc stops a recognition under way; it holds the key only then.
-  cancelRecognitionKey_ = new QAction(this);
-  cancelRecognitionKey_->setShortcut(K(Qt::Key_Escape));
-  cancelRecognitionKey_->setEnabled(false);
-  connect(cancelRecognitionKey_, &QAction::triggered, this, [this] {
-    if (!RecognitionRunning()) return;
-    CancelRecognition();
-    ShowStatus(TextRecognitionJob::tr(kRecognitionCancelledText));
-  });
-  addAction(cancelRecognitionKey_);
+  addAction(recognition_->CancelKey());
   viewKey({K(Qt::Key_F3)}, [this] { navigation_->FindNext(); });
   viewKey({K(Qt::SHIFT | Qt::Key_F3)}, [this] { navigation_->FindPrevious(); });
   viewKey({K(Qt::CTRL | Qt::Key_L)}, [this] {
@@ -534,9 +527,9 @@ void TMainWindow::BuildPageArea() {
   // selects on the page where it starts.
   connect(LayoutView.data(), &TPageLayoutView::PagePressed, this, [this](int page) {
     if (crop_->IsOn()) {
-      InvalidateSelectionOutline();
+      crop_->InvalidateSelectionOutline();
       crop_->ClearSelection();
-      RestoreCleanPage();
+      crop_->RestoreCleanPage();
       PageView->SetOutline(false, {}, {}, crop_->AntsPhase());
     }
     OnPageMostInView(page);
@@ -636,14 +629,14 @@ void TMainWindow::BuildToolBar() {
   PageNumberBox->addAction(leaveBox);
   MainToolBar->addWidget(PageNumberBox);
   MainToolBar->addSeparator();
-  CropButton = button(QStringLiteral("Velomira"), 7, [this] { OnCropButton(); });
+  CropButton = button(QStringLiteral("Velomira"), 7, [this] { crop_->OnCropButton(); });
   CropButton->setCheckable(true);
   connect(CropButton, &QAction::toggled, this, [this](bool on) {
     if (CropToolItem) CropToolItem->setChecked(on);
   });
-  button(tr("Copy as text"), 8, [this] { CopyAsText(); });
-  button(tr("Copy as image"), 9, [this] { CopyAsImage(); });
-  button(tr("Copy as image and adjust size"), 10, [this] { CopyAsImageAndAdjust(); });
+  button(tr("Copy as text"), 8, [this] { cropCopy_->CopyAsText(); });
+  button(tr("Copy as image"), 9, [this] { cropCopy_->CopyAsImage(); });
+  button(tr("Copy as image and adjust size"), 10, [this] { cropCopy_->CopyAsImageAndAdjust(); });
   saveButton_ = button(tr("Save"), 11, [this] { saveSendPrint_->SaveAs(); });
   MainToolBar->addSeparator();
   button(tr("Zoom In"), 12, [this] { zoomLayout_->ZoomIn(); });

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/CropCopy.h"
 #include "app/CropTool.h"
 #include "app/DesktopIntegration.h"
 #include "app/DesktopProgramRuns.h"
@@ -35,7 +36,7 @@
 #include "app/SlideShowAndFullScreen.h"
 #include "app/SoundPlayer.h"
 #include "app/StartupWork.h"
-#include "app/TextRecognitionJob.h"
+#include "app/TextRecognition.h"
 #include "app/VectorCropExport.h"
 #include "app/ViewGeometry.h"
 #include "app/ViewZoom.h"
@@ -55,7 +56,6 @@ class TKestrel;
 class TPageDrawQueue;
 class TPageLayoutView;
 class TThumbnailPanel;
-class TextRecognitionJob;
 class CropPagesJob;
 class TToolbarPictures;
 
@@ -66,6 +66,8 @@ class TMainWindow : public QMainWindow,
                     private TCropHost,
                     private TSlideShowHost,
                     private TSaveSendPrintHost,
+                    private TCropCopyHost,
+                    private TRecognitionHost,
                     private TWindowWidgets {
   Q_OBJECT
  public:
@@ -97,9 +99,6 @@ class TMainWindow : public QMainWindow,
   // as drawn before any selection outline went on it: the page's own pixels,
   // drawn now when a stand-in is shown while the page is being drawn.
   int DisplayResolution() const { return zoomLayout_->Dpi(); }
-  // The resolution a crop is drawn at as a picture: the adjust window's,
-  // and never less than the view's.
-  int CropPictureDpi() const override { return std::max(crop_->AdjustChoices().outputDpi, zoomLayout_->Dpi()); }
   const QImage& DisplayedPicture() override {
     DrawCurrentPageNow();
     return Picture;
@@ -281,89 +280,15 @@ class TMainWindow : public QMainWindow,
   // A thumbnail clicked: its page, noted on the history as other jumps are.
   void GoToThumbnailPage(int page);
 
-  // The crop tool.
-  void OnCropButton();
+  // The pointer on the page view: the crop tool's drag while it is on,
+  // else panning; the mouse's back and forward buttons walk the history.
   void OnPageMouseDown(Qt::MouseButton button, QPointF position);
   void OnPageMouseMove(Qt::MouseButtons buttons, QPointF position);
   void OnPageMouseUp(Qt::MouseButton button, QPointF position);
-  void OnSelectionTimer();
-  void DropEmptySelection();
-  void RestoreCleanPage();
-  void DrawSelectionOutline();
-  void InvalidateSelectionOutline();
-  // Trim to ink: the crop area shrinks to the box of what the page draws in
-  // it other than white, plus the TrimPadding setting's points (the box may
-  // reach past the area by the padding, never past the page); an area with
-  // nothing drawn in it stays as it was. The status bar says which.
-  void TrimCropAreaToInk();
-  // The pointer over the crop area for what a press would take hold of (CropGeometry::TCropHold).
-  static Qt::CursorShape CropHoldCursor(int hold);
-  // The arrow keys on a crop area: moved by step (bitmap pixels), or with
-  // resize its right or bottom edge; false when there is no area to move.
-  bool NudgeCropArea(QPoint step, bool resize);
-  // The crop area is kept by the crop tool as one value on its page, so that
-  // it stays with the page as the view zooms, turns, scrolls or shows other
-  // pages: put back on the view whenever the page is drawn anew.
-  void PlaceCropAreaOnPage();
 
-  // Copying. The silent form of Copy as image applies the adjust window's
-  // rotation and reports nothing.
-  bool GetSelectionText(QString& text);
-  // The crop area's text without the blank lines and spaces round it; in
-  // table form the tabs of empty cells at its start or end stay.
-  QString TrimCropText(const QString& text) const;
-  // The text of the crop area or of a whole page (the current one when page
-  // is 0); false with the reason when the engine could not read it.
-  bool ReadPageText(bool inCropArea, QString& text, QString& error, int page = 0);
-  // Copy as text; an area (or a page) with no text of its own has its text
-  // read from what the page draws there, on a thread of its own.
-  void CopyAsText();
-  // Text leaves the viewer only through this and the save controller's
-  // SaveTextFile: its lines end with LF, or CR LF when the settings ask
-  // (CRLFLineEnds), whatever the engine or the recognition gave.
-  void PutTextOnClipboard(const QString& text);
-  QString WithChosenLineEnds(const QString& text) const;
-  // False when nothing was copied.
-  bool CopyAsImage(bool silent = false);
-  void CopyAsImageAndAdjust();
-  // The crop area (or, with the tool off, the page) rendered at dpi, turned like
-  // the view; false with the reason in error when it cannot be drawn.
-  bool RenderSelection(int dpi, QImage& image, QString& error);
-  // The crop area (inCropArea) or else the whole page as drawn, turned as
-  // the view is and then by extraQuarterTurns counter-clockwise: the value
-  // the engine's crop, text and trim calls take.
-  TKestrelCropArea ViewCropArea(bool inCropArea, int extraQuarterTurns = 0);
-  // Text from what the crop area (inCropArea) or the current page draws:
-  // deliver gets the text found (empty when there is none, which is said)
-  // and whether it was recognised (else the words of the page the area cuts
-  // from their lines);
-  // done runs at the end however it ended, cancelled or failed included.
-  // Progress and failures are said in the status bar.
-  // A recognition under way is cancelled first.
-  void RecogniseText(bool inCropArea, std::function<void(const QString& text, bool recognised)> deliver,
-                     std::function<void()> done = {});
-  // The same for a PDF of area that carries the words read in its picture
-  // as invisible text: deliver gets the PDF (empty when it could not be
-  // made, message then saying why) and whether it carries words read.
-  void RecogniseIntoPdf(const TKestrelCropArea& area, std::function<void(const QByteArray& pdf, bool recognised)> deliver,
-                        std::function<void()> done = {});
-  // A recognition job for request, its progress, failures and missing
-  // languages said in the status bar; connectResult connects its result,
-  // given whether the job is still the one the window waits for and the
-  // call that ends it.
-  void StartRecognitionJob(const TextRecognitionJob::TRequest& request, std::function<void()> done,
-                           const std::function<void(TextRecognitionJob* job, std::function<bool()> current,
-                                                    std::function<void()> finish)>& connectResult);
-  // Copy as image of an area without text of its own: the PDF on the
-  // clipboard is made again with the words read in its picture, and put
-  // there as long as the clipboard still holds this copy.
-  void MakeClipboardPdfSearchable(bool inCropArea, int extraQuarterTurns);
-  // Cancels a recognition under way; what it would have done is not done.
-  void CancelRecognition();
-  bool RecognitionRunning() const { return !recognition_.isNull(); }
-  // Whether the text a text output of the crop area (or page) would write
-  // is empty with nothing against reading it, so that it is to be recognised.
-  bool TextToRecognise(bool inCropArea);
+  // The crop area's copying and the text recognition it falls back on.
+  TCropCopy& CropCopy() const { return *cropCopy_; }
+  TTextRecognition& Recognition() const { return *recognition_; }
   // The mail program the settings choose when none was chosen: the desktop's own.
   int DetectMailClient() const override { return 2; }
   // The e-mail tool button's image for the EmailProgram setting.
@@ -374,7 +299,7 @@ class TMainWindow : public QMainWindow,
   // with its trailing slash); empty when it could not be made.
   QString TempFolder() const override;
   // The highest resolution at which the current page can be drawn.
-  int LargestDpi();
+  int LargestDpi() override;
   TViewerDialogs& Dialogs() override { return *dialogs_; }
   QWidget& DialogParent() override { return *this; }
 
@@ -472,6 +397,13 @@ class TMainWindow : public QMainWindow,
   QPoint SelectionCorner() const override { return crop_->Corner(); }
   void CropToolOff() override;
   void MoveSelection(QPoint anchor, QPoint corner) override;
+  // What the crop tool asks of the window.
+  bool CropButtonChecked() const override { return CropButton->isChecked(); }
+  void CheckCropButton(bool checked) override { CropButton->setChecked(checked); }
+  void StartOutlineTimer(int interval) override { SelectionTimer->start(interval); }
+  void StopOutlineTimer() override { SelectionTimer->stop(); }
+  // What copying asks of the window.
+  bool RunAdjustWindow() override;
   TDocumentNavigation* navigation_ = nullptr;  // a child of the window
   void BuildThumbnails();
   // Before the window's first text: waits until the start-up work has set up
@@ -489,11 +421,7 @@ class TMainWindow : public QMainWindow,
   bool RenderSelectedPage() override;
   void StoreCleanPage() override;
   // The engine's rendering of page at dpi as a bitmap; null when nothing was drawn.
-  QImage RenderPageImage(int page, int dpi);
-  // The picture on the clipboard, with the area it shows (as ViewCropArea
-  // gives it) as SVG and PDF beside it.
-  void PutCropOnClipboard(const QImage& image, bool inCropArea, int extraQuarterTurns);
-  void ShowSelectionOutline();
+  QImage RenderPageImage(int page, int dpi) override;
   void SyncBoxScrollBar() override;
   // The one-page view's horizontal bar shown while the page is wider than its
   // room, at the page's place (hidden in the other layouts), and the page
@@ -531,28 +459,12 @@ class TMainWindow : public QMainWindow,
   void RebuildMenuBar() override;
   void RebuildPageArea() override;
 
-  // The text recognition under way, and Esc while it runs.
-  QPointer<TextRecognitionJob> recognition_;
   // What saving, sending and printing ask of the window (MainWindowSaveSendPrint.cpp).
   TSettingsDialogHost& SettingsDialogHost() override { return *this; }
   void KeepProgramRun(QProcess* process) override { programRuns_.Keep(process); }
   QAction* SendTargetMenuItem(int target) const override;
   QAction* SendTargetButton(int target) const override;
   QAction* EmailMenuItem() const override { return SendAsEmailItem; }
-  void LetGoOfEmptySelection() override;
-  bool CopyCropAreaAsImageQuietly() override;
-  bool CropAreaText(QString& text) override;
-  bool ReadText(bool inCropArea, QString& text, QString& error, int page) override;
-  QString TrimmedCropText(const QString& text) const override;
-  QString TextWithChosenLineEnds(const QString& text) const override;
-  bool DrawCropArea(int dpi, QImage& image, QString& error) override;
-  TKestrelCropArea CropAreaAsViewed(bool inCropArea, int extraQuarterTurns) override;
-  bool TextOnlyByRecognition(bool inCropArea) override;
-  void RecogniseTextOf(bool inCropArea, std::function<void(const QString&, bool)> deliver,
-                       std::function<void()> done) override;
-  void RecognisePdfOf(const TKestrelCropArea& area, std::function<void(const QByteArray&, bool)> deliver,
-                      std::function<void()> done) override;
-  void StopRecognition() override;
   TDesktopProgramRuns programRuns_;
   // Whether the user destroyed the menu bar.
   bool menuDestroyed_ = false;
@@ -568,9 +480,13 @@ class TMainWindow : public QMainWindow,
   bool lastRenderOk_ = false;
   std::unique_ptr<TZoomAndLayout> zoomLayout_ = 
       std::make_unique<TZoomAndLayout>(static_cast<TZoomLayoutHost&>(*this), *this, Settings);
+  std::unique_ptr<TTextRecognition> recognition_ = std::make_unique<TTextRecognition>(
+      *document_, *crop_, Settings, static_cast<TRecognitionHost&>(*this), static_cast<QWidget&>(*this));
+  std::unique_ptr<TCropCopy> cropCopy_ =
+      std::make_unique<TCropCopy>(*document_, *crop_, *recognition_, Settings, static_cast<TCropCopyHost&>(*this));
   std::unique_ptr<TSlideShowAndFullScreen> slideShow_ = std::make_unique<TSlideShowAndFullScreen>(
       *this, static_cast<TSlideShowHost&>(*this), Widgets(), Settings, *zoomLayout_, *document_);
   std::unique_ptr<TSaveSendPrint> saveSendPrint_ =
       std::make_unique<TSaveSendPrint>(static_cast<TSaveSendPrintHost&>(*this), Settings, *document_, *crop_,
-                                       *zoomLayout_);
+                                       *cropCopy_, *recognition_, *zoomLayout_);
 };

@@ -144,11 +144,11 @@ void TMainWindow::CropToInches(const QRectF& inches, int marginPixels) {
   if (area.isEmpty()) return;
   if (!crop_->IsOn()) {
     CropButton->setChecked(true);
-    OnCropButton();
+    crop_->OnCropButton();
   }
-  InvalidateSelectionOutline();
+  crop_->InvalidateSelectionOutline();
   crop_->SetSelection(area.topLeft(), QPoint(area.right() + 1, area.bottom() + 1));
-  ShowSelectionOutline();
+  crop_->ShowSelectionOutline();
   ShowStatus(tr("The match is the crop area."));
 }
 

@@ -82,7 +82,7 @@ bool TMainWindow::ShowPageFromQueue() {
   zoomLayout_->SetUnturnedSize(zoomLayout_->QuarterTurns() % 2 ? Picture.size().transposed() : Picture.size());
   PageView->SetPicture(Picture, zoomLayout_->PixelRatio());
   navigation_->ShowFindHighlights();
-  PlaceCropAreaOnPage();
+  crop_->PlaceCropAreaOnPage();
   return true;
 }
 
@@ -138,7 +138,7 @@ void TMainWindow::ShowFindHighlights() {
 
 void TMainWindow::CropToolOff() {
   CropButton->setChecked(false);
-  OnCropButton();
+  crop_->OnCropButton();
 }
 
 void TMainWindow::MoveSelection(QPoint anchor, QPoint corner) {

@@ -53,12 +53,12 @@ void TMainWindow::Open(bool fromDialog) {
     Background->Tip = QImage();  // the page goes over the tip
     Background->update();
   }
-  DropEmptySelection();
+  crop_->DropEmptySelection();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   SelectionTimer->stop();
   CropButton->setChecked(false);
   crop_->SetOn(false);
-  RestoreCleanPage();
+  crop_->RestoreCleanPage();
 
   const std::u16string fileName = document_->FileToOpen().toStdU16String();
   const bool openedAlready = !fromDialog && startup_ && startup_->Opened(fileName);
@@ -191,7 +191,7 @@ bool TMainWindow::RenderSelectedPage() {
   Picture = image;
   PageView->SetPicture(Picture, zoomLayout_->PixelRatio());
   if (navigation_) navigation_->ShowFindHighlights();
-  PlaceCropAreaOnPage();
+  crop_->PlaceCropAreaOnPage();
   return true;
 }
 
@@ -253,7 +253,7 @@ bool TMainWindow::ShowOnePageFromQueue() {
   Picture = image;
   PageView->SetPicture(Picture, zoomLayout_->PixelRatio());
   if (navigation_) navigation_->ShowFindHighlights();
-  PlaceCropAreaOnPage();
+  crop_->PlaceCropAreaOnPage();
   return true;
 }
 

@@ -56,7 +56,7 @@ void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const Q
   // is shown; a crop area on a page that is gone goes with it.
   if (document_->Reloaded(password, static_cast<int>(PdfApi->GetPageTotal()))) {
     crop_->ClearSelection();
-    ShowSelectionOutline();
+    crop_->ShowSelectionOutline();
   }
   if (PageArea) {
     if (document_->PageCount() < 2) DestroyPageScrollBar();

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // What saving, sending and printing need of the window: the e-mail button's
 // image for the mail program chosen, the send items and buttons that the
-// controller names, the temporary folder, and the window's crop commands that
-// give the crop area's picture and text.
+// controller names and the temporary folder.
 
 #include "app/MainWindow.h"
 
@@ -28,37 +27,3 @@ QAction* TMainWindow::SendTargetMenuItem(int target) const {
 QAction* TMainWindow::SendTargetButton(int target) const {
   return target >= 0 && target < int(sendButtons_.size()) ? sendButtons_[size_t(target)].data() : nullptr;
 }
-
-void TMainWindow::LetGoOfEmptySelection() { DropEmptySelection(); }
-
-bool TMainWindow::CopyCropAreaAsImageQuietly() { return CopyAsImage(true); }
-
-bool TMainWindow::CropAreaText(QString& text) { return GetSelectionText(text); }
-
-bool TMainWindow::ReadText(bool inCropArea, QString& text, QString& error, int page) {
-  return ReadPageText(inCropArea, text, error, page);
-}
-
-QString TMainWindow::TrimmedCropText(const QString& text) const { return TrimCropText(text); }
-
-QString TMainWindow::TextWithChosenLineEnds(const QString& text) const { return WithChosenLineEnds(text); }
-
-bool TMainWindow::DrawCropArea(int dpi, QImage& image, QString& error) { return RenderSelection(dpi, image, error); }
-
-TKestrelCropArea TMainWindow::CropAreaAsViewed(bool inCropArea, int extraQuarterTurns) {
-  return ViewCropArea(inCropArea, extraQuarterTurns);
-}
-
-bool TMainWindow::TextOnlyByRecognition(bool inCropArea) { return TextToRecognise(inCropArea); }
-
-void TMainWindow::RecogniseTextOf(bool inCropArea, std::function<void(const QString&, bool)> deliver,
-                                  std::function<void()> done) {
-  RecogniseText(inCropArea, std::move(deliver), std::move(done));
-}
-
-void TMainWindow::RecognisePdfOf(const TKestrelCropArea& area, std::function<void(const QByteArray&, bool)> deliver,
-                                 std::function<void()> done) {
-  RecogniseIntoPdf(area, std::move(deliver), std::move(done));
-}
-
-void TMainWindow::StopRecognition() { CancelRecognition(); }

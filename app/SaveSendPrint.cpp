@@ -4,6 +4,9 @@
 
 #include "app/SaveSendPrint.h"
 
+#include "app/CropCopy.h"
+#include "app/TextRecognition.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
@@ -111,15 +114,15 @@ void TSaveSendPrint::SendToProgram(int index) {
   if (index < 0 || index >= SendTo::kTargetCount || !document_.IsOpen()) return;
   const SendTo::TTarget& target = SendTo::kTargets[index];
   const QString programName = QString::fromLatin1(target.programName);
-  if (index == SendTo::Publisher) host_.LetGoOfEmptySelection();
+  if (index == SendTo::Publisher) crop_.DropEmptySelection();
   const QString program = QStandardPaths::findExecutable(QString::fromLatin1(target.program));
   if (program.isEmpty()) {
     Say(tr("%1 is not installed.").arg(programName));
     return;
   }
   host_.ShowStatus(tr("Connecting to %1 ...").arg(programName));
-  host_.LetGoOfEmptySelection();
-  if (index == SendTo::Visio) host_.CopyCropAreaAsImageQuietly();
+  crop_.DropEmptySelection();
+  if (index == SendTo::Visio) copy_.CopyAsImage(true);
   const QString png = StampedFileOrSay(QStringLiteral("png"));
   if (png.isEmpty()) return;
   int w = 0, h = 0;
@@ -164,7 +167,7 @@ void TSaveSendPrint::SendToProgram(int index) {
 
 void TSaveSendPrint::SendAsEmailAttachment() {
   if (!document_.IsOpen()) return;
-  host_.LetGoOfEmptySelection();
+  crop_.DropEmptySelection();
   host_.ShowStatus(tr("Connecting to email client software ..."));
   int k = settings_.EmailPicture + 2;
   if (FileTypeExtension(k).isEmpty()) k = 2;
@@ -324,7 +327,7 @@ void TakeTypeFromTypedExtension(int& k, QString& name) {
 }  // namespace
 
 bool TSaveSendPrint::SaveTextFile(const QString& fileName, const QString& text, QString& error) {
-  return SaveBytesFile(fileName, host_.TextWithChosenLineEnds(text).toUtf8(), error);
+  return SaveBytesFile(fileName, copy_.WithChosenLineEnds(text).toUtf8(), error);
 }
 
 bool TSaveSendPrint::SaveBytesFile(const QString& fileName, const QByteArray& bytes, QString& error) {
@@ -333,19 +336,19 @@ bool TSaveSendPrint::SaveBytesFile(const QString& fileName, const QByteArray& by
 
 bool TSaveSendPrint::WriteCropAreaText(const QString& fileName, QString& error) {
   QString text;
-  if (!host_.ReadText(true, text, error)) return false;
-  return SaveTextFile(fileName, host_.TrimmedCropText(text), error);
+  if (!copy_.ReadPageText(true, text, error)) return false;
+  return SaveTextFile(fileName, copy_.TrimCropText(text), error);
 }
 
 bool TSaveSendPrint::WritePageText(const QString& fileName, QString& error) {
   QString text;
-  if (!host_.ReadText(false, text, error)) return false;
+  if (!copy_.ReadPageText(false, text, error)) return false;
   return SaveTextFile(fileName, text, error);
 }
 
 bool TSaveSendPrint::WriteCropAreaImage(const QString& fileName, int formatIndex, int angle, QString& error) {
   QImage image;
-  if (!host_.DrawCropArea(host_.CropPictureDpi(), image, error)) return false;
+  if (!copy_.RenderSelection(crop_.CropPictureDpi(), image, error)) return false;
   if (angle == 90 || angle == 180 || angle == 270) image = Rotate90(angle, image);
   return WriteImageFile(image, formatIndex, fileName, error);
 }
@@ -414,8 +417,8 @@ bool TSaveSendPrint::WriteOutput(QString& name, int k, int angle, QString& messa
     // (and by the adjust window's angle).
     const bool inCropArea = crop_.IsOn() && !area.isEmpty();
     message = VectorSaveMessage(inCropArea, name);
-    return VectorCropExporter(Engine(), host_.CropPictureDpi())
-        .WriteCropArea(name, k, host_.CropAreaAsViewed(inCropArea, angle / 90), &error);
+    return VectorCropExporter(Engine(), crop_.CropPictureDpi())
+        .WriteCropArea(name, k, crop_.ViewCropArea(inCropArea, angle / 90), &error);
   }
   const bool cropArea = crop_.IsOn() && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
   if (cropArea) {
@@ -446,7 +449,7 @@ void TSaveSendPrint::SaveAs(bool fromAdjustWindow, bool askForName) {
     QuickSave(angle);
     return;
   }
-  host_.StopRecognition();
+  recognition_.CancelRecognition();
   // The nine types, then SVG and PDF.
   const QStringList filters = SaveFileTypesWithVectors();
   QString name;
@@ -460,10 +463,10 @@ void TSaveSendPrint::SaveAs(bool fromAdjustWindow, bool askForName) {
   if (!TakeSaveAsFileName(tr("Save As..."), k, name)) return;
   QString message, error;
   const bool inCropArea = crop_.IsOn() && !crop_.Rect().isEmpty();
-  if (k == 1 && host_.TextOnlyByRecognition(inCropArea)) {
+  if (k == 1 && copy_.TextToRecognise(inCropArea)) {
     // No text of its own: the text read from what the page draws is saved
     // once it is read (an empty file when none is found).
-    host_.RecogniseTextOf(inCropArea, [this, name](const QString& text, bool recognised) {
+    recognition_.RecogniseText(inCropArea, [this, name](const QString& text, bool recognised) {
       QString failure;
       if (SaveTextFile(name, text, failure)) {
         // An empty file is worth a word the user sees; the rest goes to the status bar.
@@ -478,10 +481,10 @@ void TSaveSendPrint::SaveAs(bool fromAdjustWindow, bool askForName) {
     });
     return;
   }
-  if (k == kFormatIndexPDF && host_.TextOnlyByRecognition(inCropArea)) {
+  if (k == kFormatIndexPDF && copy_.TextToRecognise(inCropArea)) {
     // No text of its own: the PDF carries the words read in its picture,
     // saved once they are read.
-    host_.RecognisePdfOf(host_.CropAreaAsViewed(inCropArea, angle / 90),
+    recognition_.RecogniseIntoPdf(crop_.ViewCropArea(inCropArea, angle / 90),
                      [this, name](const QByteArray& pdf, bool) {
                        QString failure;
                        if (SavePdfBytes(name, pdf, failure)) {
@@ -543,7 +546,7 @@ void TSaveSendPrint::SaveDocumentAs() {
     QString readError;
     for (int p = 1; p <= count; ++p) {
       QString page, error;
-      if (host_.ReadText(false, page, error, p)) {
+      if (copy_.ReadPageText(false, page, error, p)) {
         text += page;
       } else {
         unread << p;
@@ -739,15 +742,15 @@ bool TSaveSendPrint::TakeFreeFileName(QString& name, QString& error) {
 
 void TSaveSendPrint::QuickSave(int angle) {
   if (quickSaveBusy_) return;
-  host_.StopRecognition();
+  recognition_.CancelRecognition();
   int k = settings_.FileType + 1;
   if (k < 1 || k > kFormatIndexPDF) k = 2;  // a stored type the dialog cannot give: JPEG, the default
   QString folder;
   if (!QuickSaveFolderReady(folder)) return;
-  host_.LetGoOfEmptySelection();
+  crop_.DropEmptySelection();
   QString name = QuickSaveFileName(folder, k, document_.CurrentPage(), [this] {
     QString text;
-    host_.CropAreaText(text);
+    copy_.GetSelectionText(text);
     return text;
   });
   if (!settings_.QuickSaveEnabled) return;
@@ -772,9 +775,9 @@ void TSaveSendPrint::QuickSave(int angle) {
     quickSaveBusy_ = false;
     if (!*saved) QFile::remove(name);
   };
-  if (k == 1 && host_.TextOnlyByRecognition(inCropArea)) {
+  if (k == 1 && copy_.TextToRecognise(inCropArea)) {
     quickSaveBusy_ = true;
-    host_.RecogniseTextOf(
+    recognition_.RecogniseText(
         inCropArea,
         [this, name, saved, report](const QString& text, bool recognised) {
           QString failure;
@@ -788,11 +791,11 @@ void TSaveSendPrint::QuickSave(int angle) {
         releaseName);
     return;
   }
-  if (k == kFormatIndexPDF && host_.TextOnlyByRecognition(inCropArea)) {
+  if (k == kFormatIndexPDF && copy_.TextToRecognise(inCropArea)) {
     // A PDF that carries the words read in its picture.
     quickSaveBusy_ = true;
-    host_.RecognisePdfOf(
-        host_.CropAreaAsViewed(inCropArea, angle / 90),
+    recognition_.RecogniseIntoPdf(
+        crop_.ViewCropArea(inCropArea, angle / 90),
         [this, name, saved, report, inCropArea](const QByteArray& pdf, bool) {
           QString failure;
           if (!SavePdfBytes(name, pdf, failure)) {
@@ -881,14 +884,14 @@ void TSaveSendPrint::SaveCropAreaOfPages() {
   }
   settings_.CropPagesFolder = folder;
   const QString names = range.Names();
-  host_.StopRecognition();
+  recognition_.CancelRecognition();
   CropPagesJob::TRequest request;
   request.FileName = document_.File();
   request.Password = document_.Password();
-  request.Area = host_.CropAreaAsViewed(true);
+  request.Area = crop_.ViewCropArea(true);
   request.Pages = pages;
   request.FormatIndex = k;
-  request.Dpi = host_.CropPictureDpi();
+  request.Dpi = crop_.CropPictureDpi();
 
   auto* job = new CropPagesJob(Window());
   cropPagesJob_ = job;

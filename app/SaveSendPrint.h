@@ -24,11 +24,13 @@ class QAction;
 class QDateTime;
 class QProcess;
 class QWidget;
+class TCropCopy;
 class TCropTool;
 class TKestrel;
 class TOpenDocument;
 class TSettingsDialogHost;
 class TSoundPlayer;
+class TTextRecognition;
 class TViewerDialogs;
 class TZoomAndLayout;
 struct TViewerSettings;
@@ -67,44 +69,8 @@ class TSaveSendPrintHost {
   // The engine of the open document (one is there from the start).
   virtual TKestrel* PageEngine() const = 0;
   virtual const ViewGeometry::TBitmapLimits& PageBitmapLimits() const = 0;
-  // The resolution a crop is drawn at as a picture.
-  virtual int CropPictureDpi() const = 0;
   // The mail program the settings choose when none was chosen.
   virtual int DetectMailClient() const = 0;
-
-  // ---- The crop area and its text ----
-  // The crop tool turned off when its selection has no size.
-  virtual void LetGoOfEmptySelection() = 0;
-  // Copy as image without a word, the adjust window's rotation applied.
-  virtual bool CopyCropAreaAsImageQuietly() = 0;
-  // The crop area's text (the page's with the tool off); false when there is none.
-  virtual bool CropAreaText(QString& text) = 0;
-  // The text of the crop area or of a whole page (the current one when page
-  // is 0); false with the reason when the engine could not read it.
-  virtual bool ReadText(bool inCropArea, QString& text, QString& error, int page = 0) = 0;
-  // The crop area's text without the blank lines and spaces round it.
-  virtual QString TrimmedCropText(const QString& text) const = 0;
-  // Text with the line ends the settings ask for.
-  virtual QString TextWithChosenLineEnds(const QString& text) const = 0;
-  // The crop area (or, with the tool off, the page) drawn at dpi, turned like
-  // the view; false with the reason in error.
-  virtual bool DrawCropArea(int dpi, QImage& image, QString& error) = 0;
-  // The crop area (inCropArea) or else the whole page as drawn, turned as the
-  // view is and then by extraQuarterTurns counter-clockwise.
-  virtual TKestrelCropArea CropAreaAsViewed(bool inCropArea, int extraQuarterTurns = 0) = 0;
-  // The text of the crop area (or page) is to be read from what it draws:
-  // it has none of its own, with nothing against reading it.
-  virtual bool TextOnlyByRecognition(bool inCropArea) = 0;
-  // Text, or a PDF carrying the words, read from what the crop area (or the
-  // page) draws, delivered when read; done runs however it ended. A
-  // recognition under way is cancelled first.
-  virtual void RecogniseTextOf(bool inCropArea, std::function<void(const QString& text, bool recognised)> deliver,
-                               std::function<void()> done = {}) = 0;
-  virtual void RecognisePdfOf(const TKestrelCropArea& area,
-                              std::function<void(const QByteArray& pdf, bool recognised)> deliver,
-                              std::function<void()> done = {}) = 0;
-  // Cancels a recognition under way; what it would have done is not done.
-  virtual void StopRecognition() = 0;
 
  protected:
   ~TSaveSendPrintHost() = default;
@@ -114,10 +80,18 @@ class TSaveSendPrint {
   Q_DECLARE_TR_FUNCTIONS(TSaveSendPrint)
 
  public:
-  // host, settings, document, crop and zoom outlive the controller.
+  // host, settings, document, the crop controllers and zoom outlive the
+  // controller: the crop area's picture and text come from the crop tool,
+  // its copying and the text recognition.
   TSaveSendPrint(TSaveSendPrintHost& host, TViewerSettings& settings, TOpenDocument& document, TCropTool& crop,
-                 TZoomAndLayout& zoom)
-      : host_(host), settings_(settings), document_(document), crop_(crop), zoom_(zoom) {}
+                 TCropCopy& copy, TTextRecognition& recognition, TZoomAndLayout& zoom)
+      : host_(host),
+        settings_(settings),
+        document_(document),
+        crop_(crop),
+        copy_(copy),
+        recognition_(recognition),
+        zoom_(zoom) {}
 
   // The save dialog's type as the settings file had it at start.
   void LoadSaveAsFileType();
@@ -220,6 +194,8 @@ class TSaveSendPrint {
   TViewerSettings& settings_;
   TOpenDocument& document_;
   TCropTool& crop_;
+  TCropCopy& copy_;
+  TTextRecognition& recognition_;
   TZoomAndLayout& zoom_;
   bool quickSaveBusy_ = false;
   // The save dialog's type (1 to kFormatIndexPDF) and default extension.

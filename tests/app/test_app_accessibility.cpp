@@ -192,7 +192,7 @@ void AccessibilityTest::dialogControlsHaveNamesAndDescriptions() {
       {"Hotkey Settings", [&] { w->HotkeySettings(); }},
       {"Email Settings", [&] { w->SaveSendPrint().EmailSettings(); }},
       {"About", [&] { w->About(); }},
-      {"Adjust", [&] { w->CopyAsImageAndAdjust(); }},
+      {"Adjust", [&] { w->CropCopy().CopyAsImageAndAdjust(); }},
       {"Save crop area of pages", [&] {
          w->Widgets().CropButton->trigger();
          const QPointF origin = w->PageViewWidget()->PictureOrigin();

@@ -377,7 +377,7 @@ void CropTest::outlineIsPaintedOverTheCleanPage() {
   const QImage clean = w->DisplayedPicture().convertToFormat(QImage::Format_RGB32);
   QImage shots[5];
   for (int tick = 0; tick < 5; ++tick) {
-    if (tick > 0) w->OnSelectionTimer();
+    if (tick > 0) w->Crop().OnSelectionTimer();
     shots[tick] = w->PageViewWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(w->DisplayedPicture().convertToFormat(QImage::Format_RGB32), clean);  // the bitmap stays clean
   }
@@ -470,7 +470,7 @@ void CropTest::copyEqualsTheRenderCut() {
   const QImage rendered = RenderAt(*w, w->DisplayResolution());
   QCOMPARE(rendered.size(), w->DisplayedPicture().size());
   Select(*w, QPoint(50, 100), QPoint(151, 151));  // 101 x 51
-  w->CopyAsImage();
+  w->CropCopy().CopyAsImage();
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
   const QImage copied = ClipboardImage();
   QCOMPARE(copied.size(), QSize(101, 51));
@@ -484,26 +484,26 @@ void CropTest::copyEqualsTheRenderCut() {
   QGuiApplication::clipboard()->clear();
   w->Crop().SetSelection({}, {});
   Drag(*w, QPoint(151, 151), QPoint(50, 100));
-  w->CopyAsImage();
+  w->CropCopy().CopyAsImage();
   QCOMPARE(ClipboardImage(), copied);
 }
 
 void CropTest::clickCopiesTheWholePage() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(40, 40), QPoint(40, 40));
-  w->CopyAsImage();
+  w->CropCopy().CopyAsImage();
   QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()));
   // With the tool off as well.
   w->Widgets().CropButton->trigger();
   QGuiApplication::clipboard()->clear();
-  w->CopyAsImage();
+  w->CropCopy().CopyAsImage();
   QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()));
 }
 
 void CropTest::onePixelSelectionCopiesItsColumn() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(40, 40), QPoint(41, 140));
-  w->CopyAsImage();
+  w->CropCopy().CopyAsImage();
   QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()).copy(40, 40, 1, 100));
   QVERIFY(dialogs_->messages.isEmpty());
 }
@@ -513,7 +513,7 @@ void CropTest::copyAsTextLeavesTheClipboardWhenThereIsNoText() {
   // An area on the page without text, and an empty selection.
   Select(*w, QPoint(2, 2), QPoint(12, 12));
   MarkClipboard();
-  w->CopyAsText();
+  w->CropCopy().CopyAsText();
   QVERIFY(ClipboardUnchanged());
   QVERIFY(dialogs_->messages.isEmpty());
 }
@@ -535,7 +535,7 @@ void CropTest::adjustTabFollowsTheRows() {
     QCOMPARE(tabbed, rows);
     f.reject();
   };
-  w->CopyAsImageAndAdjust();
+  w->CropCopy().CopyAsImageAndAdjust();
 }
 
 void CropTest::adjustWindowSizes() {
@@ -559,7 +559,7 @@ void CropTest::adjustWindowSizes() {
     QCOMPARE(f.Preview.size(), QSize(202, 102));
     f.OnOk();
   };
-  w->CopyAsImageAndAdjust();
+  w->CropCopy().CopyAsImageAndAdjust();
   QCOMPARE(w->Crop().AdjustChoices().outputDpi, 2 * D);
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Enlarged image copied to clipboard."));
   QCOMPARE(ClipboardImage(), RenderAt(*w, 2 * D).copy(40, 60, 202, 102));
@@ -580,7 +580,7 @@ void CropTest::adjustWindowSizes() {
     for (int i = 0; i < 5; ++i) f.OnRotate();
     f.OnOk();
   };
-  w->CopyAsImageAndAdjust();
+  w->CropCopy().CopyAsImageAndAdjust();
   QCOMPARE(w->Crop().AdjustChoices().mode, 2);
   QCOMPARE(w->Crop().AdjustChoices().outputDpi, CropGeometry::DpiForPixelSize(D, 300, 300, 200, 100));
   QCOMPARE(w->Crop().AdjustChoices().quarterTurns, 1);
@@ -601,7 +601,7 @@ void CropTest::adjustWindowSizes() {
     QCOMPARE(f.HeightEdit->text(), QStringLiteral("250"));
     QCOMPARE(f.PreviewRenders, before + 1);  // one render per keystroke
   };
-  w->CopyAsImageAndAdjust();
+  w->CropCopy().CopyAsImageAndAdjust();
 }
 
 void CropTest::adjustRefusals() {
@@ -648,7 +648,7 @@ void CropTest::adjustRefusals() {
     QCOMPARE(dialogs_->messages.last(), QStringLiteral("A valid value for width is needed\r\n3a"));
     QVERIFY(f.WidthEdit->text().isEmpty());
   };
-  w->CopyAsImageAndAdjust();
+  w->CropCopy().CopyAsImageAndAdjust();
   QVERIFY(ClipboardUnchanged());
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Adjust image size and/or DPI"));
 }
@@ -660,7 +660,7 @@ void CropTest::adjustCancelAndSameResolution() {
   dialogs_->adjust = [&](TAdjustDialog& f) {
     f.reject();
   };
-  w->CopyAsImageAndAdjust();
+  w->CropCopy().CopyAsImageAndAdjust();
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Cancelled by user."));
   QVERIFY(ClipboardUnchanged());
   // The display's resolution and a quarter turn: the displayed cut-out turned.
@@ -669,7 +669,7 @@ void CropTest::adjustCancelAndSameResolution() {
     f.OnRotate();
     f.OnOk();
   };
-  w->CopyAsImageAndAdjust();
+  w->CropCopy().CopyAsImageAndAdjust();
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
   QCOMPARE(ClipboardImage(), Rotate90(90, Rgb(w->DisplayedPicture()).copy(20, 30, 101, 51)));
   // A click (away from the area, which it would move) and then adjust: the
@@ -679,7 +679,7 @@ void CropTest::adjustCancelAndSameResolution() {
     QCOMPARE(f.SourceWidth, double(w->DisplayedPicture().width()));
     f.OnOk();
   };
-  w->CopyAsImageAndAdjust();
+  w->CropCopy().CopyAsImageAndAdjust();
   QCOMPARE(w->Crop().State(), 0);
   QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()));
 }
@@ -714,13 +714,13 @@ void CropTest::adjustWithinBitmapLimits() {
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY(dialogs_->messages.first().contains(QStringLiteral("largest possible")));
   };
-  w->CopyAsImageAndAdjust();
+  w->CropCopy().CopyAsImageAndAdjust();
   QVERIFY(ClipboardUnchanged());
   // Asked directly, the copy says so and keeps the clipboard too.
   ChooseOutputDpi(*w, 720);
   QImage image;
   QString error;
-  QVERIFY(!w->RenderSelection(720, image, error));
+  QVERIFY(!w->CropCopy().RenderSelection(720, image, error));
   QVERIFY(error.contains(QString::number(largest)));
 }
 
@@ -732,7 +732,7 @@ void CropTest::turnedViewCopiesTurned() {
   QCOMPARE(w->ShownQuarterTurns(), 1);
   QCOMPARE(Rgb(w->CleanPagePicture()), Rgb(w->DisplayedPicture()));  // the turned page is the clean page
   Select(*w, QPoint(10, 20), QPoint(71, 61));
-  w->CopyAsImage();
+  w->CropCopy().CopyAsImage();
   QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()).copy(10, 20, 61, 41));
   // At twice the resolution: the page rendered upright, cut where the
   // rectangle lies on it, and turned like the view.
@@ -743,7 +743,7 @@ void CropTest::turnedViewCopiesTurned() {
     f.OnDpiEdited();
     f.OnOk();
   };
-  w->CopyAsImageAndAdjust();
+  w->CropCopy().CopyAsImageAndAdjust();
   const QImage big = RenderAt(*w, 2 * D);
   // The view's (10, 20, 61 x 41) on an upright page W wide: x from W - 20 - 41.
   const int W = upright.width();
@@ -802,7 +802,7 @@ void CropTest::handlesResizeAndTheInsideMoves() {
   // What is copied is what the moved area holds.
   const QImage rendered = RenderAt(*w, w->DisplayResolution());
   Drag(*w, QPoint(230, 220), QPoint(250, 250));
-  QVERIFY(w->CopyAsImage());
+  QVERIFY(w->CropCopy().CopyAsImage());
   QCOMPARE(ClipboardImage(), rendered.copy(220, 230, 60, 40));
 }
 
@@ -839,7 +839,7 @@ void CropTest::copyTakesTheChosenResolution() {
   Select(*w, QPoint(50, 100), QPoint(151, 151));
   // The resolution chosen for pictures serves Copy as image as it serves Save As.
   ChooseOutputDpi(*w, 2 * D);
-  QVERIFY(w->CopyAsImage());
+  QVERIFY(w->CropCopy().CopyAsImage());
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
   QCOMPARE(ClipboardImage(), RenderAt(*w, 2 * D).copy(100, 200, 202, 102));
   dialogs_->saveFilter = 4;
@@ -853,7 +853,7 @@ void CropTest::copyTakesTheChosenResolution() {
   auto again = MakeWindow(letter_);
   QCOMPARE(again->DisplayResolution(), D);
   Select(*again, QPoint(50, 100), QPoint(151, 151));
-  QVERIFY(again->CopyAsImage());
+  QVERIFY(again->CropCopy().CopyAsImage());
   QCOMPARE(ClipboardImage().size(), QSize(202, 102));
 }
 
@@ -883,9 +883,9 @@ void CropTest::areaStaysWithItsPage() {
 void CropTest::noDocumentNoCopy() {
   auto w = MakeWindow(QString());
   MarkClipboard();
-  w->CopyAsImage();
-  w->CopyAsText();
-  w->CopyAsImageAndAdjust();
+  w->CropCopy().CopyAsImage();
+  w->CropCopy().CopyAsText();
+  w->CropCopy().CopyAsImageAndAdjust();
   QVERIFY(ClipboardUnchanged());
 }
 

@@ -250,7 +250,7 @@ void CropTextFormsTest::copyAndSaveInEachForm() {
   QVERIFY2(expected.contains(QStringLiteral("Ann Lee")), qPrintable(expected));
 
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-  w->CopyAsText();
+  w->CropCopy().CopyAsText();
   const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
   QVERIFY(copied);
   QCOMPARE(Lines(copied->text(), table), expected);

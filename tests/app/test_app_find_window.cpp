@@ -168,7 +168,7 @@ void FindWindowTest::cropToMatchTakesTheMatch() {
   QCOMPARE(w->Crop().State(), 1);
   QVERIFY(w->Crop().Rect().contains(w->InchesToShownPixels(w->Navigation().FindMatches().Current()->Box)));
   QGuiApplication::clipboard()->clear();
-  w->CopyAsText();
+  w->CropCopy().CopyAsText();
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quetzal"));
   // The view turned: the mark and the area are the match as the view now shows it.
   const QRect upright = w->PageViewWidget()->CurrentHighlights().value(0);
@@ -182,7 +182,7 @@ void FindWindowTest::cropToMatchTakesTheMatch() {
   QVERIFY(upright.width() > upright.height() && turned.width() < turned.height());
   QTest::mouseClick(crop, Qt::LeftButton);
   QGuiApplication::clipboard()->clear();
-  w->CopyAsText();
+  w->CropCopy().CopyAsText();
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quetzal"));
 }
 
@@ -290,12 +290,12 @@ void FindWindowTest::linksUnderThePointer() {
 
   // The crop tool on: links are not followed, the press starts an area.
   w->Widgets().CropButton->setChecked(true);
-  w->OnCropButton();
+  w->Crop().OnCropButton();
   QTest::mouseClick(w->PageViewWidget(), Qt::LeftButton, {}, ViewPoint(*w, internalBox));
   QCOMPARE(w->Document().CurrentPage(), 1);
   QVERIFY(w->PageViewWidget()->cursor().shape() != Qt::PointingHandCursor);
   w->Widgets().CropButton->setChecked(false);
-  w->OnCropButton();
+  w->Crop().OnCropButton();
 
   // A click goes to the target page.
   QTest::mouseClick(w->PageViewWidget(), Qt::LeftButton, {}, ViewPoint(*w, internalBox));
@@ -381,11 +381,11 @@ void FindWindowTest::linkHandOverEveryPageOfTheStrip() {
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), TMainWindow::kReady);
   // With the crop tool on, links are not pointed at.
   w->Widgets().CropButton->setChecked(true);
-  w->OnCropButton();
+  w->Crop().OnCropButton();
   hover(onPageOne(link.center()));
   QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
   w->Widgets().CropButton->setChecked(false);
-  w->OnCropButton();
+  w->Crop().OnCropButton();
   // A click on the link of the other page follows it.
   QTest::mouseClick(viewport, Qt::LeftButton, {}, onPageOne(link.center()));
   QCOMPARE(w->Document().CurrentPage(), kLinkPage);

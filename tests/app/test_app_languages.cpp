@@ -163,7 +163,7 @@ void LanguagesTest::noTwoItemsOfAMenuShareAShortcutLetter() {
     QVERIFY(f.PreviewMenu);
     clashes += SharedLettersInMenu(QStringLiteral("the adjust window's preview menu"), *f.PreviewMenu);
   };
-  w->CopyAsImageAndAdjust();
+  w->CropCopy().CopyAsImageAndAdjust();
   QVERIFY(adjusted);
   QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
 }

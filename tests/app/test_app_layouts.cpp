@@ -265,7 +265,7 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   const QImage page = EngineRender(five_, 2, w->DisplayResolution());
   const QImage saved = page.copy(crop);
   QVERIFY(!saved.isNull());
-  QVERIFY(w->CopyAsImage());
+  QVERIFY(w->CropCopy().CopyAsImage());
   QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), saved);
   // Save As and Quick Save write the crop area of page 2.
   dialogs_->saveFilter = 4;  // PNG
@@ -283,7 +283,7 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   // With the tool off, Copy takes the whole page most in view.
   w->Widgets().CropButton->trigger();
   QCOMPARE(w->Crop().State(), 0);
-  QVERIFY(w->CopyAsImage());
+  QVERIFY(w->CropCopy().CopyAsImage());
   QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), EngineRender(five_, 2, w->DisplayResolution()));
 }
 
@@ -328,7 +328,7 @@ void LayoutsTest::cropAreaOnPageTwoMovesResizesAndStaysWithIt() {
                std::abs(zoomed.width() - kept.width() * s) <= 1 && std::abs(zoomed.height() - kept.height() * s) <= 1,
            qPrintable(QStringLiteral("%1,%2 %3x%4 at %5").arg(zoomed.x()).arg(zoomed.y()).arg(zoomed.width()).arg(zoomed.height()).arg(s)));
   // What is copied is page 2's part under the area.
-  QVERIFY(w->CopyAsImage());
+  QVERIFY(w->CropCopy().CopyAsImage());
   QCOMPARE(Rgb(QGuiApplication::clipboard()->image()),
            EngineRender(five_, 2, w->DisplayResolution()).copy(zoomed));
 }

@@ -262,7 +262,7 @@ void SaveTest::namesTakeTheTypesExtension() {
   dialogs_->saveName = out.filePath(typed);
   w->SaveSendPrint().SaveAs();
   // Text of an area without any is read from the picture first.
-  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->Recognition().RecognitionRunning(), 120000);
   QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
   // Said in the status bar; only an empty text file is worth a box.
   const QString said = dialogs_->messages.isEmpty() ? w->Widgets().StatusPanel[0]->text() : dialogs_->messages.first();
@@ -426,7 +426,7 @@ void SaveTest::higherResolutionAndTheAdjustWindowsTurn() {
     f.OnSaveToFile();
     f.reject();
   };
-  w->CopyAsImageAndAdjust();
+  w->CropCopy().CopyAsImageAndAdjust();
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), Rotate90(90, RenderAt(*w, D).copy(20, 30, 100, 50)));
 }
 
@@ -442,7 +442,7 @@ void SaveTest::failuresNameTheFile() {
     dialogs_->saveFilter = k;
     dialogs_->saveName = dir_.filePath("blocked/out." + FileTypeExtension(k));
     w->SaveSendPrint().SaveAs();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Recognition().RecognitionRunning(), 120000);
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY2(dialogs_->messages.first().startsWith(dialogs_->saveName + " was not saved: "),
              qPrintable(dialogs_->messages.first()));
@@ -701,7 +701,7 @@ void SaveTest::textLineEnds() {
   QString text;
   if (output == "clipboard") {
     QGuiApplication::clipboard()->clear();
-    w->CopyAsText();
+    w->CropCopy().CopyAsText();
     text = QGuiApplication::clipboard()->mimeData()->text();
   } else if (output == "quick save") {
     w->ViewerSettingsToChange().QuickSaveEnabled = true;

@@ -90,7 +90,7 @@ void TrimTest::trimsTheAreaToTheInkPlusThePadding() {
   QVERIFY(w->Widgets().SelectionTimer->isActive());
   // The trimmed area is the crop area itself, as the engine gave it back,
   // not the whole pixels that show it; the page drawn again shows it still.
-  const TKestrelCropArea area = w->ViewCropArea(true);
+  const TKestrelCropArea area = w->Crop().ViewCropArea(true);
   QVERIFY(std::abs(area.Left - 98) <= 0.3 && std::abs(area.Top - 148) <= 0.3);
   QVERIFY(std::abs(area.Left + area.Width - 202) <= 0.3 && std::abs(area.Top + area.Height - 202) <= 0.3);
   w->ZoomAndLayout().FitPage();

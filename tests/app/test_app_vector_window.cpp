@@ -82,7 +82,7 @@ void VectorWindowTest::init() {
 
 void VectorWindowTest::Select(TMainWindow& w, QPoint a, QPoint b) {
   w.Widgets().CropButton->setChecked(true);
-  w.OnCropButton();
+  w.Crop().OnCropButton();
   w.Crop().SetSelection(a, b);
 }
 
@@ -143,7 +143,7 @@ void VectorWindowTest::quickSaveVectorTypes() {
 void VectorWindowTest::clipboardCarriesThreeTypesTurnedAsTheView() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(20, 30), QPoint(121, 81));
-  QVERIFY(w->CopyAsImage());
+  QVERIFY(w->CropCopy().CopyAsImage());
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   QVERIFY(data);
   for (const char* type : {kMimePng, kMimeSvg, kMimePdf}) QVERIFY2(data->hasFormat(type), type);
@@ -156,9 +156,9 @@ void VectorWindowTest::clipboardCarriesThreeTypesTurnedAsTheView() {
   QCOMPARE(PdfPageSize(pdf), Points(*w, 101) + " x " + Points(*w, 51));
   // The view turned a quarter, the tool off: the whole page turned.
   w->Widgets().CropButton->setChecked(false);
-  w->OnCropButton();
+  w->Crop().OnCropButton();
   w->ZoomAndLayout().RotateDisplayedPage(90);
-  QVERIFY(w->CopyAsImage());
+  QVERIFY(w->CropCopy().CopyAsImage());
   QVERIFY(TestPdf::Write(pdf, QGuiApplication::clipboard()->mimeData()->data(kMimePdf)));
   QCOMPARE(PdfPageSize(pdf), QStringLiteral("792 x 612"));
   QVERIFY(QGuiApplication::clipboard()->mimeData()->data(kMimeSvg).contains("<svg"));
@@ -179,8 +179,8 @@ void VectorWindowTest::encryptedDocument() {
   w->SaveSendPrint().SaveAs();
   QVERIFY(Run(QStringLiteral("pdftotext"), {dialogs_->saveName, QStringLiteral("-")}).contains(QStringLiteral("Page 1")));
   // Its own text, read with the password: nothing to recognise.
-  w->CopyAsText();
-  QVERIFY(!w->RecognitionRunning());
+  w->CropCopy().CopyAsText();
+  QVERIFY(!w->Recognition().RecognitionRunning());
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Page 1"));
 }
 
@@ -188,8 +188,8 @@ void VectorWindowTest::recognitionOnlyWhereThereIsNoText() {
   {
     // A page with text: copied as it stands, never recognised.
     auto w = MakeWindow(letter_);
-    w->CopyAsText();
-    QVERIFY(!w->RecognitionRunning());
+    w->CropCopy().CopyAsText();
+    QVERIFY(!w->Recognition().RecognitionRunning());
     QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("Page 1")));
   }
   {
@@ -198,8 +198,8 @@ void VectorWindowTest::recognitionOnlyWhereThereIsNoText() {
     auto w = MakeWindow(letter_);
     const int top = int(w->DisplayResolution() * 5.3);
     Select(*w, QPoint(w->DisplayResolution() * 2, top), QPoint(int(w->DisplayResolution() * 3.5), top + w->DisplayResolution()));
-    w->CopyAsText();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+    w->CropCopy().CopyAsText();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Recognition().RecognitionRunning(), 120000);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1"));
     QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Text copied to clipboard."));
   }
@@ -208,17 +208,17 @@ void VectorWindowTest::recognitionOnlyWhereThereIsNoText() {
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   auto w = MakeWindow(blank_);
   Select(*w, QPoint(10, 10), QPoint(200, 100));
-  w->CopyAsText();
-  QVERIFY(w->RecognitionRunning());
+  w->CropCopy().CopyAsText();
+  QVERIFY(w->Recognition().RecognitionRunning());
   QVERIFY(w->Widgets().StatusPanel[0]->text().startsWith(QStringLiteral("Reading text from the picture ...")));
-  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->Recognition().RecognitionRunning(), 120000);
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QString::fromLatin1(kNoTextFoundText));
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
   // Save As TXT writes an empty file then, and says why.
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_.filePath("blank.txt");
   w->SaveSendPrint().SaveAs();
-  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->Recognition().RecognitionRunning(), 120000);
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QString::fromLatin1(kNoTextFoundText));
   QCOMPARE(dialogs_->messages.last(),
            QStringLiteral("No text found in the crop area; an empty file is saved to ") + dialogs_->saveName);
@@ -229,8 +229,8 @@ void VectorWindowTest::recognitionOnlyWhereThereIsNoText() {
 void VectorWindowTest::recognitionSavesAndCancels() {
   auto w = MakeWindow(picture_);
   // Copy as text on the page: its picture read, said so.
-  w->CopyAsText();
-  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+  w->CropCopy().CopyAsText();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->Recognition().RecognitionRunning(), 120000);
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QString::fromLatin1(kRecognisedCopiedText));
   QVERIFY2(QGuiApplication::clipboard()->text().contains(QStringLiteral("Quarterly results")),
            qPrintable(QGuiApplication::clipboard()->text()));
@@ -240,7 +240,7 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   w->ViewerSettingsToChange().AutoSaveFolder = folder;
   w->ViewerSettingsToChange().FileType = 0;
   w->SaveSendPrint().SaveAs();
-  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->Recognition().RecognitionRunning(), 120000);
   const QString name = folder + "/scan001.txt";
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QString::fromLatin1(kRecognisedSavedText) + name);
   QFile saved(name);
@@ -249,21 +249,21 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   QVERIFY(!w->SaveSendPrint().QuickSaveBusy());
   // Esc stops it: nothing copied, nothing saved, said so.
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-  w->CopyAsText();
-  QVERIFY(w->RecognitionRunning());
+  w->CropCopy().CopyAsText();
+  QVERIFY(w->Recognition().RecognitionRunning());
   QTest::keyClick(w.get(), Qt::Key_Escape);
-  QVERIFY(!w->RecognitionRunning());
+  QVERIFY(!w->Recognition().RecognitionRunning());
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QString::fromLatin1(kRecognitionCancelledText));
   QTest::qWait(200);
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
   // A new command cancels it as well: the Quick Save's name is given back.
   w->SaveSendPrint().SaveAs();
-  QVERIFY(w->RecognitionRunning());
-  w->CopyAsImage();
+  QVERIFY(w->Recognition().RecognitionRunning());
+  w->CropCopy().CopyAsImage();
   QTRY_VERIFY_WITH_TIMEOUT(!w->SaveSendPrint().QuickSaveBusy(), 120000);
   QVERIFY(!QFile::exists(folder + "/scan002.txt"));
   // The copy reads the page's words for its PDF meanwhile.
-  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->Recognition().RecognitionRunning(), 120000);
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
 }
 
@@ -277,18 +277,18 @@ void VectorWindowTest::pdfsOfAScanCarryItsWords() {
     return TestPdf::Write(file, pdf) ? Run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}) : QString();
   };
   auto w = MakeWindow(picture_);
-  QVERIFY(w->CopyAsImage());
-  QVERIFY(w->RecognitionRunning());
-  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+  QVERIFY(w->CropCopy().CopyAsImage());
+  QVERIFY(w->Recognition().RecognitionRunning());
+  QTRY_VERIFY_WITH_TIMEOUT(!w->Recognition().RecognitionRunning(), 120000);
   QCOMPARE(w->Widgets().StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   for (const char* type : {kMimePng, kMimeSvg, kMimePdf}) QVERIFY2(data->hasFormat(type), type);
   QVERIFY2(pdfText(data->data(kMimePdf)).contains(QStringLiteral("Quarterly results")),
            qPrintable(pdfText(data->data(kMimePdf))));
   // Copied over before the words are read: the newer copy stays.
-  QVERIFY(w->CopyAsImage());
+  QVERIFY(w->CropCopy().CopyAsImage());
   QGuiApplication::clipboard()->setText(QStringLiteral("newer"));
-  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->Recognition().RecognitionRunning(), 120000);
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("newer"));
 
   w->ViewerSettingsToChange().RecognitionLanguages = QStringLiteral("eng+xyz");
@@ -298,7 +298,7 @@ void VectorWindowTest::pdfsOfAScanCarryItsWords() {
   dialogs_->saveFilter = kFormatIndexPDF;
   dialogs_->saveName = dir_.filePath("scan-area.pdf");
   w->SaveSendPrint().SaveAs();
-  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->Recognition().RecognitionRunning(), 120000);
   QCOMPARE(w->Widgets().StatusPanel[0]->text(),
            QStringLiteral("Saved scan-area.pdf. (not installed: xyz)"));
   QFile saved(dialogs_->saveName);

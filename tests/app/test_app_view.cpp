@@ -92,7 +92,7 @@ void ViewTest::drawsInTheScreensPixels() {
   QCOMPARE(shown.copy(visible), Rgb(w->DisplayedPicture()).copy(visible.translated(-page.topLeft())));
   // Copy as image with the tool off: the whole page as shown, in device pixels,
   // which is the engine's own rendering at the display resolution.
-  w->CopyAsImage();
+  w->CropCopy().CopyAsImage();
   QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), RenderAt(*w, w->DisplayResolution()));
   // Fit Page: the page's height fills the control's device height.
   w->ZoomAndLayout().FitPage();
@@ -118,7 +118,7 @@ void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
   QVERIFY(std::abs(area.x() - 40 * ratio) <= 2 && std::abs(area.y() - 60 * ratio) <= 2);
   // The copy is the whole area, as the engine draws it (the outline is drawn
   // over the page, not into it).
-  w->CopyAsImage();
+  w->CropCopy().CopyAsImage();
   QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), rendered.copy(area));
   // Positions in page units stay right at every scale: an area round the
   // page's label (an inch from the left, half way down) holds its text, one
@@ -128,7 +128,7 @@ void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
     w->OnPageMouseDown(Qt::LeftButton, origin + QPointF(left * d, top * d));
     w->OnPageMouseMove(Qt::LeftButton, origin + QPointF(right * d, bottom * d));
     QString text, error;
-    return w->ReadPageText(true, text, error) ? text.trimmed() : error;
+    return w->CropCopy().ReadPageText(true, text, error) ? text.trimmed() : error;
   };
   QCOMPARE(selectInches(0.5, 4.6, 4.5, 5.8), QStringLiteral("Page 1"));
   QCOMPARE(selectInches(0.5, 1.0, 4.5, 3.0), QString());
@@ -161,7 +161,7 @@ void ViewTest::adjustWindowCountsTheShownPixels() {
     form.OnDpiEdited();
     form.OnOk();
   };
-  w->CopyAsImageAndAdjust();
+  w->CropCopy().CopyAsImageAndAdjust();
   QCOMPARE(sourceWidth, area.width());
   QCOMPARE(zoomAtDisplay, 100);
   // Twice the display's resolution: twice the pixels of the area as shown.
