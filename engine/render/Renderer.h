@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Limits.h"
@@ -271,8 +272,14 @@ class TPDFRenderer {
 
   // The bitmap a pattern cell's renderer draws the cell into (RenderCell).
   const TBitmap& CellBitmap() const { return *FTargetBitmap; }
-  TPDFLookupObjectEvent FOnResolve;
-  TPDFStreamEvent FOnBeforeStreamRead, FOnAfterStreamRead;
+  // How indirect references are looked up (none: each reference resolves
+  // itself), and what is called before and after a stream's bytes are read
+  // (none: nothing). A cell renderer takes them from the renderer it draws for.
+  void SetOnResolve(TPDFLookupObjectEvent onResolve) { FOnResolve = std::move(onResolve); }
+  void SetStreamReadHooks(TPDFStreamEvent before, TPDFStreamEvent after) {
+    FOnBeforeStreamRead = std::move(before);
+    FOnAfterStreamRead = std::move(after);
+  }
 
   // State of the render.
   // The rows of device space the surface drawn on holds: the band's while
@@ -452,6 +459,9 @@ class TPDFRenderer {
   // The options, set by UseOptions; the resolution (DPI) as the page is
   // drawn.
   TRenderOptions FOptions;
+
+  TPDFLookupObjectEvent FOnResolve;
+  TPDFStreamEvent FOnBeforeStreamRead, FOnAfterStreamRead;
 
   std::unique_ptr<TBitmap> FTargetBitmap;  // a cell renderer's cell
   std::vector<std::unique_ptr<TPattern>> FPatterns;
