@@ -561,8 +561,8 @@ TEST(PatternTiles, ExternalRendererTileOfTheCellsDeviceSize) {
     TPDFRenderer renderer;
     // A painter whose back end draws tiles as the external renderer's does.
     std::vector<std::string> trace;
-    renderer.FPainter = std::make_unique<TPagePainter>();
-    renderer.FPainter->InstallBackend(kPainterExternalRenderer, MakeRecordingBackend(*renderer.FPainter, trace));
+    renderer.UsePainter(std::make_unique<TPagePainter>());
+    renderer.Painter()->InstallBackend(kPainterExternalRenderer, MakeRecordingBackend(*renderer.Painter(), trace));
     renderer.SetOnResolve([cell](TPDFIndRef*) -> TPDFObject* { return cell; });
     void* handle = &renderer;
     TExternalRendererTiles tiles;
@@ -596,7 +596,7 @@ TEST(PatternTiles, ExternalRendererTileOfTheCellsDeviceSize) {
     }
     EXPECT_EQ(handle, &renderer);
     // The run goes on with the matrix it had (the tile drew with its own).
-    EXPECT_EQ(renderer.FMatrix, (TPDFMatrix{2, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(renderer.Matrix(), (TPDFMatrix{2, 0, 0, 2, 0, 0}));
   }
 }
 
