@@ -61,7 +61,7 @@ class TPageWindowDevice final : public TOutputDevice {
     // The page's top edge on the device's row 0 exactly, as crop areas are
     // measured, then the window's corner to the bitmap's origin.
     const double k = r.DPI() / 72.0;
-    r.FMatrix = PrependMatrix({k, 0, 0, -k, -double(FWindow.Left), page.Height * k - double(FWindow.Top)}, r.FMatrix);
+    r.PrependToMatrix({k, 0, 0, -k, -double(FWindow.Left), page.Height * k - double(FWindow.Top)});
     r.PrependPageRotation(page.Llx, page.Lly, page.Width, page.Height, page.Rotate);
 
     TCanvas canvas(bitmap);
@@ -70,9 +70,9 @@ class TPageWindowDevice final : public TOutputDevice {
     canvas.Brush.Style = TBrushStyle::bsSolid;
     canvas.FillRect(TRect{0, 0, FWindow.Width, FWindow.Height});
     // The painter goes before the canvas it draws on.
-    TPainterRelease release{r.FPainter};
+    TPainterRelease release{r};
     r.StartPainter(page.PainterHeight(), r.CanvasStart(canvas));
-    TPagePainter& p = *r.FPainter;
+    TPagePainter& p = *r.Painter();
     const double left = FClip[0] - FWindow.Left, top = FClip[1] - FWindow.Top;
     const double right = FClip[2] - FWindow.Left, bottom = FClip[3] - FWindow.Top;
     p.ClipToQuadrilateral({{{left, top}, {left, bottom}, {right, bottom}, {right, top}}});

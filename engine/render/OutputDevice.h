@@ -98,7 +98,7 @@ class TOutputDevice {
   virtual TPainterStart CellPainterStart(double /*dpi*/) const { return {}; }
 
   // Draws the renderer's page onto the device's target. The renderer has
-  // read the page's box, reset its state and set FMatrix to the identity.
+  // read the page's box, reset its state and set the device matrix to the identity.
   virtual void DrawPage(TPDFRenderer& renderer, const TDevicePage& page) = 0;
 };
 

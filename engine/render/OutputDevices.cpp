@@ -30,7 +30,7 @@ namespace {
 // then the rotation, then the box's corner to the origin.
 void PlacePageOnPixels(TPDFRenderer& r, const TDevicePage& page, double bottom) {
   const double k = r.DPI() / 72.0;
-  r.FMatrix = PrependMatrix({k, 0, 0, -k, 0, bottom}, r.FMatrix);
+  r.PrependToMatrix({k, 0, 0, -k, 0, bottom});
   r.PrependPageRotation(page.Llx, page.Lly, page.Width, page.Height, page.Rotate);
 }
 
@@ -55,7 +55,7 @@ void TTextCaptureDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
     else sink->HasPageBox = false;
     if (sink->WantsDrawnLines) {
       // The page runs on a canvas that shows the sink the lines it draws.
-      TDrawnLineCapture lines(*r.FPainter, *sink);
+      TDrawnLineCapture lines(*r.Painter(), *sink);
       r.RunPageFromMatrix(&lines);
       return;
     }
@@ -70,7 +70,7 @@ void TEpsDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   // An empty box is a point wide, as for the other outputs.
   FWriter->WriteHeader(page.Llx, page.Lly, page.Urx == page.Llx ? page.Llx + 1 : page.Urx,
                        page.Ury == page.Lly ? page.Lly + 1 : page.Ury, &r.PageOutputBound());
-  r.FPainter->Start(TEpsStart{*FWriter});
+  r.Painter()->Start(TEpsStart{*FWriter});
   r.RunPageFromMatrix();
   r.ReportCutOutput("EPS");
   FWriter->WriteTrailer();
@@ -81,12 +81,12 @@ void TEpsDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
 
 void THtmlCanvasDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   PlacePageOnRows(r, page);
-  TPainterRelease release{r.FPainter};
+  TPainterRelease release{r};
   if (FStream) r.StartPainter(page.PainterHeight(), THtmlStart{*FStream, r.PageOutputBound()});
   else r.StartPainter(page.PainterHeight());
   r.RunPageFromMatrix();
   r.ReportCutOutput("HTML");
-  r.FPainter->FinishHTML(page.PixelWidth, page.PixelHeight);
+  r.Painter()->FinishHTML(page.PixelWidth, page.PixelHeight);
 }
 
 void TMetafileDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
@@ -97,7 +97,7 @@ void TMetafileDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
     r.SetPixelSize(PDFRound(page.Width * r.DPI() / 72), PDFRound(page.Height * r.DPI() / 72));
   }
   PlacePageOnPixels(r, page, double(r.PixelHeight()));
-  TPainterRelease release{r.FPainter};
+  TPainterRelease release{r};
   r.SetMetafileWritten(false);
   if (metafile) {
     FMetafile->Clear();
@@ -121,7 +121,7 @@ void TMetafileDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
     canvas.FillRect(TRect{0, 0, r.PixelWidth(), r.PixelHeight()});
   }
   // The painter goes before the canvas it draws on.
-  TPainterRelease canvasRelease{r.FPainter};
+  TPainterRelease canvasRelease{r};
   r.StartPainter(page.PainterHeight(), r.CanvasStart(canvas, metafile ? nullptr : FStream));
   if (metafile) {
     // The records take their bytes from the page's bound; the white
@@ -133,13 +133,13 @@ void TMetafileDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
     FMetafile->Bound = nullptr;
     r.ReportCutOutput(FKind == TKind::EMF ? "EMF" : "WMF");
   } else {
-    r.SetMetafileWritten(r.FPainter->EndRecording());
+    r.SetMetafileWritten(r.Painter()->EndRecording());
   }
 }
 
 void TDeviceContextDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   PlacePageOnRows(r, page);
-  TPainterRelease release{r.FPainter};
+  TPainterRelease release{r};
   if (FDC) Draw(r, *FDC, page.PainterHeight());
 }
 
@@ -161,13 +161,13 @@ void TDeviceContextDevice::Draw(TPDFRenderer& r, TDeviceContext& dc, double page
   dc.IntersectClipRect(FX, FY, FX + width, FY + height);
   if (FWhiten) dc.PatBlt(FX, FY, width, height, WHITENESS);
   TPDFMatrix shifted;
-  ConcatMatrix(shifted, r.FMatrix, {1, 0, 0, 1, double(FX), double(FY)});
-  r.FMatrix = shifted;
+  ConcatMatrix(shifted, r.Matrix(), {1, 0, 0, 1, double(FX), double(FY)});
+  r.SetMatrix(shifted);
 
   TCanvas canvas(dc);
   TCanvasLock canvasLock(canvas);
   // The painter goes before the canvas it draws on.
-  TPainterRelease release{r.FPainter};
+  TPainterRelease release{r};
   r.StartPainter(pageHeight, r.CanvasStart(canvas));
   if (!FClipRects.empty()) {
     std::vector<TPDFQuadrilateral> quads;
@@ -175,7 +175,7 @@ void TDeviceContextDevice::Draw(TPDFRenderer& r, TDeviceContext& dc, double page
       const double left = b.Left, top = b.Top, right = b.Right, bottom = b.Bottom;
       quads.push_back({{{left, top}, {left, bottom}, {right, bottom}, {right, top}}});
     }
-    r.FPainter->ClipToQuadrilaterals(quads);
+    r.Painter()->ClipToQuadrilaterals(quads);
   }
   r.RunPageFromMatrix();
 }
@@ -185,10 +185,10 @@ void TCairoVectorDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   // A vector surface has no rows: there the box's top edge is the origin,
   // as the crop area is measured, not the top of a whole pixel.
   PlacePageOnPixels(r, page, page.Height * (r.DPI() / 72.0));
-  TPainterRelease release{r.FPainter};
+  TPainterRelease release{r};
   if (!FSurface) return;
   r.StartPainter(page.PainterHeight(), CellPainterStart(r.DPI()));
-  r.SetBackEndRefused(r.FPainter->GetBackendMode() != kPainterCairo);
+  r.SetBackEndRefused(r.Painter()->GetBackendMode() != kPainterCairo);
   if (r.BackEndRefused()) return;
   r.RunPageFromMatrix();
 }
@@ -217,10 +217,10 @@ namespace {
 void DrawThroughLoadedCairo(TPDFRenderer& r, TBitmap& target, const std::u16string& library, bool paintWhite,
                             double pageHeight) {
   r.StartPainter(pageHeight, TCairoBitmapStart{target, library, paintWhite});
-  r.SetBackEndRefused(r.FPainter->GetBackendMode() != kPainterCairo);
+  r.SetBackEndRefused(r.Painter()->GetBackendMode() != kPainterCairo);
   if (r.BackEndRefused()) return;
   r.RunPageFromMatrix();
-  r.FPainter->FinishCairo();
+  r.Painter()->FinishCairo();
 }
 
 // The page through the external renderer onto the output's target, or into
@@ -231,7 +231,7 @@ void DrawThroughExternalRenderer(TPDFRenderer& r, const TExternalRendererOutput&
                                  double pageHeight, const TPrinterBBoxArray* clipBoxes = nullptr) {
   if (inMemory) r.StartPainter(pageHeight, TExternalRendererStart{out.Library, nullptr, r.PixelWidth(), r.PixelHeight()});
   else r.StartPainter(pageHeight, TExternalRendererStart{out.Library, out.Target});
-  TPagePainter& painter = *r.FPainter;
+  TPagePainter& painter = *r.Painter();
   TExternalRenderer* o = painter.GetExternalRenderer();
   r.SetBackEndRefused(painter.GetBackendMode() != kPainterExternalRenderer || !o);
   if (r.BackEndRefused()) return;
@@ -270,9 +270,11 @@ void DrawThroughExternalRenderer(TPDFRenderer& r, const TExternalRendererOutput&
     const double w = r.PixelWidth(), h = r.PixelHeight();
     painter.ClipToQuadrilateral({{{0, 0}, {0, h}, {w, h}, {w, 0}}});
   }
-  r.FMatrix.e -= out.OffsetX;
-  r.FMatrix.f -= out.OffsetY;
-  painter.SetMatrix(r.FMatrix);
+  TPDFMatrix onTarget = r.Matrix();
+  onTarget.e -= out.OffsetX;
+  onTarget.f -= out.OffsetY;
+  r.SetMatrix(onTarget);
+  painter.SetMatrix(onTarget);
   r.RunPageFromMatrix();
   if (inMemory)
     painter.FinishExternalRendererMemory(out.Buffer, out.Width, out.Height, out.BitsPerPixel);
@@ -284,7 +286,7 @@ void DrawThroughExternalRenderer(TPDFRenderer& r, const TExternalRendererOutput&
 
 void TCairoDeviceContextDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   PlacePageOnRows(r, page);
-  TPainterRelease release{r.FPainter};
+  TPainterRelease release{r};
   if (FDC) DrawThroughLoadedCairo(r, FDC->Bitmap(), FLibrary, FPaintWhite, page.PainterHeight());
 }
 
@@ -295,7 +297,7 @@ void TExternalRendererDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page)
     sized.PixelHeight = FOutput.Height;
   }
   PlacePageOnRows(r, sized);
-  TPainterRelease release{r.FPainter};
+  TPainterRelease release{r};
   if (FInMemory ? FOutput.Buffer != nullptr : FOutput.Target != nullptr)
     DrawThroughExternalRenderer(r, FOutput, FInMemory, page.PainterHeight());
 }
@@ -303,7 +305,7 @@ void TExternalRendererDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page)
 void TBitmapPageDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
   TBitmapLock bitmapLock(FTarget);
   PlacePageOnRows(r, page);
-  TPainterRelease release{r.FPainter};
+  TPainterRelease release{r};
   if (DrawInBands(r, page)) return;
   const int32_t pixelWidth = page.PixelWidth, pixelHeight = page.PixelHeight;
   TBitmap& bitmap = FTarget;
@@ -347,7 +349,7 @@ bool TBitmapDevice::DrawInBands(TPDFRenderer& r, const TDevicePage& page) {
 
 void TBitmapDevice::DrawOnBitmap(TPDFRenderer& r, TCanvas& canvas, const TDevicePage& page) {
   // The painter goes before the canvas it draws on.
-  TPainterRelease canvasRelease{r.FPainter};
+  TPainterRelease canvasRelease{r};
   r.StartPainter(page.PainterHeight(), r.CanvasStart(canvas));
   r.RunPageFromMatrix();
 }
@@ -371,7 +373,7 @@ void TBitmapDevice::DrawBands(TPDFRenderer& r, int32_t pixelWidth, int32_t pixel
   } after{r};
   // A glyph's mask made for one band serves the others.
   r.BeginBands();
-  const TPDFMatrix page = r.FMatrix;
+  const TPDFMatrix page = r.Matrix();
   const int32_t count = (pixelHeight - 1) / FBandRows + 1;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t top = (FBandsBottomUp ? count - 1 - i : i) * FBandRows;
@@ -381,7 +383,7 @@ void TBitmapDevice::DrawBands(TPDFRenderer& r, int32_t pixelWidth, int32_t pixel
       return;
     }
     r.SetBand(top, rows);
-    r.FMatrix = page;
+    r.SetMatrix(page);
     r.ForgetSoftMasks();
     {
       TCanvas canvas(band);
@@ -391,7 +393,7 @@ void TBitmapDevice::DrawBands(TPDFRenderer& r, int32_t pixelWidth, int32_t pixel
       canvas.Brush.Style = TBrushStyle::bsSolid;
       canvas.FillRect(TRect{0, top, pixelWidth, top + rows});
       // The painter goes before the canvas it draws on.
-      TPainterRelease release{r.FPainter};
+      TPainterRelease release{r};
       r.StartPainter(pageHeight, r.CanvasStart(canvas));
       r.RunPageFromMatrix();
     }
@@ -437,9 +439,9 @@ void TPrinterDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
 
   double width = page.Width, height = page.Height;
   int32_t rotate = page.Rotate;
-  r.FMatrix = TPDFMatrix::Identity();
+  r.SetMatrix(TPDFMatrix::Identity());
   // A preview shows the whole sheet, margins included.
-  if (printer->IsPreview()) r.FMatrix = PrependMatrix({1, 0, 0, 1, offsetX, offsetY}, r.FMatrix);
+  if (printer->IsPreview()) r.PrependToMatrix({1, 0, 0, 1, offsetX, offsetY});
   if (FPlacement.Scaling != 0) {
     offsetX = offsetY = 0;
   } else {
@@ -453,31 +455,31 @@ void TPrinterDevice::DrawPage(TPDFRenderer& r, const TDevicePage& page) {
     std::swap(width, height);
   }
   const double k = r.DPI() / 72.0;
-  r.FMatrix = PrependMatrix({1, 0, 0, 1, -offsetX, -offsetY}, r.FMatrix);
-  r.FMatrix = PrependMatrix({k, 0, 0, -k, 0, 0}, r.FMatrix);
+  r.PrependToMatrix({1, 0, 0, 1, -offsetX, -offsetY});
+  r.PrependToMatrix({k, 0, 0, -k, 0, 0});
   // Paper size in points.
   const double paperWidth = pixelWidth * 72.0 / r.DPI(), paperHeight = pixelHeight * 72.0 / r.DPI();
   double s = 1.0;
   if (FPlacement.Scaling == 1 || FPlacement.Scaling == 2) {
     s = std::min(paperWidth / width, paperHeight / height);
     if (FPlacement.Scaling == 2) s = std::min(s, 1.0);
-    if (s != 1.0 && std::isfinite(s) && s > 0) r.FMatrix = PrependMatrix({s, 0, 0, s, 0, 0}, r.FMatrix);
+    if (s != 1.0 && std::isfinite(s) && s > 0) r.PrependToMatrix({s, 0, 0, s, 0, 0});
     else s = 1.0;
   }
-  r.FMatrix = PrependMatrix({1, 0, 0, 1, 0, -height}, r.FMatrix);
+  r.PrependToMatrix({1, 0, 0, 1, 0, -height});
   if (FPlacement.AutoRotate) {
     const double cx = (width * s - paperWidth) / 2, cy = (height * s - paperHeight) / 2;
-    r.FMatrix = PrependMatrix({1, 0, 0, 1, -cx / s, cy / s}, r.FMatrix);
+    r.PrependToMatrix({1, 0, 0, 1, -cx / s, cy / s});
   }
   r.PrependPageRotation(page.Llx, page.Lly, width, height, rotate);
-  TPainterRelease release{r.FPainter};
+  TPainterRelease release{r};
   const double pageHeight = rotate == 90 || rotate == 270 ? width : height;
   r.StartPainter(pageHeight, r.CanvasStart(*canvas));
-  if (r.FPainter) r.FPainter->SetPrinting(true, FDefersTransparency);
-  if (r.FPainter && !printer->IsPreview()) r.FPainter->SetPrinterPassThrough(printer->TakesPicturesAsTheyAre());
-  const TPDFMatrix deviceMatrix = r.FMatrix;
+  if (r.Painter()) r.Painter()->SetPrinting(true, FDefersTransparency);
+  if (r.Painter() && !printer->IsPreview()) r.Painter()->SetPrinterPassThrough(printer->TakesPicturesAsTheyAre());
+  const TPDFMatrix deviceMatrix = r.Matrix();
   r.RunPageFromMatrix();
-  r.FPainter.reset();
+  r.ReleasePainter();
   if (FDefersTransparency) PrintTransparentBoxes(r, *canvas, deviceMatrix, pageHeight);
 }
 
@@ -522,10 +524,10 @@ void TPrinterDevice::PrintTransparentBoxes(TPDFRenderer& r, TCanvas& canvas, con
   out.BitsPerPixel = 24;
   out.OffsetX = u.Left;
   out.OffsetY = u.Top;
-  r.FMatrix = deviceMatrix;
+  r.SetMatrix(deviceMatrix);
   const TPrinterBBoxArray boxes = r.PrinterBoxes();
   {
-    TPainterRelease release{r.FPainter};
+    TPainterRelease release{r};
     DrawThroughExternalRenderer(r, out, true, pageHeight, &boxes);
     if (r.BackEndRefused()) return;
   }

@@ -65,14 +65,6 @@ enum : uint8_t {
 // alpha in the high byte. Alpha outside 0..1 is taken as its nearest end.
 uint32_t ColorToARGB(uint32_t color, double alpha);
 
-class TPagePainter;
-// Lets a renderer's painter go when the scope ends; declared after the
-// canvas the painter draws on, it lets the painter go first.
-struct TPainterRelease {
-  std::unique_ptr<TPagePainter>& P;
-  ~TPainterRelease() { P.reset(); }
-};
-
 class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
  public:
   TPagePainter();

@@ -133,6 +133,10 @@ void TPDFRenderer::StartPainter(double pageHeight, const TPainterStart& start) {
   FPainter->Start(start);
 }
 
+void TPDFRenderer::UsePainter(std::unique_ptr<TPagePainter> painter) { FPainter = std::move(painter); }
+
+void TPDFRenderer::ReleasePainter() { FPainter.reset(); }
+
 void TPDFRenderer::BeginBands() { FBandGlyphMasks = std::make_shared<TGlyphMaskStore>(); }
 
 void TPDFRenderer::EndBands() {
@@ -307,7 +311,7 @@ void TPDFRenderer::DrawPageWith(TOutputDevice& device) {
     FPixelWidth = PDFRound(drawn.Urx) + 1;
     FPixelHeight = PDFRound(drawn.Ury) + 1;
     FPainter = std::make_unique<TPagePainter>();
-    TPainterRelease release{FPainter};
+    TPainterRelease release{*this};
     device.DrawPage(*this, page);
     return;
   }

@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Limits.h"
@@ -271,25 +272,38 @@ class TPDFRenderer {
 
   // The bitmap a pattern cell's renderer draws the cell into (RenderCell).
   const TBitmap& CellBitmap() const { return *FTargetBitmap; }
-  TPDFLookupObjectEvent FOnResolve;
-  TPDFStreamEvent FOnBeforeStreamRead, FOnAfterStreamRead;
+  // How indirect references are looked up (none: each reference resolves
+  // itself), and what is called before and after a stream's bytes are read
+  // (none: nothing). A cell renderer takes them from the renderer it draws for.
+  void SetOnResolve(TPDFLookupObjectEvent onResolve) { FOnResolve = std::move(onResolve); }
+  void SetStreamReadHooks(TPDFStreamEvent before, TPDFStreamEvent after) {
+    FOnBeforeStreamRead = std::move(before);
+    FOnAfterStreamRead = std::move(after);
+  }
 
   // State of the render.
   // The rows of device space the surface drawn on holds: the band's while
   // a page is drawn in bands, else the page's.
   int32_t DeviceTop() const { return FBandSurfaceRows > 0 ? FBandTop : 0; }
   int32_t DeviceBottom() const { return FBandSurfaceRows > 0 ? FBandTop + FBandSurfaceRows : FPixelHeight; }
-  TPDFMatrix FMatrix = TPDFMatrix::Identity();
-  TPDFMatrix FPageMatrix = TPDFMatrix::Identity();
-  std::unique_ptr<TPagePainter> FPainter;
+  // The device matrix: from the user space drawn in now to the device's
+  // pixels (before the page's content runs, the page's place on the target,
+  // which the device sets up).
+  const TPDFMatrix& Matrix() const { return FMatrix; }
+  void SetMatrix(const TPDFMatrix& matrix) { FMatrix = matrix; }
+  // Puts m in front of the device matrix: m's space becomes the one drawn in.
+  void PrependToMatrix(const TPDFMatrix& m) { FMatrix = PrependMatrix(m, FMatrix); }
+  // The painter the page is drawn with (StartPainter), or the one given;
+  // nullptr before a page is started and after the painter is let go.
+  TPagePainter* Painter() const { return FPainter.get(); }
+  void UsePainter(std::unique_ptr<TPagePainter> painter);
+  // Lets the painter go (what it drew on stays drawn); see TPainterRelease.
+  void ReleasePainter();
   // Patterns met on the page, each loaded once (by its dictionary).
   const std::vector<std::unique_ptr<TPattern>>& Patterns() const { return FPatterns; }
   // The external renderer's tile entries (not owned) while its device draws;
   // nullptr: no tiles.
   void SetExternalRendererTiles(TExternalRendererTiles* tiles) { FExternalRendererTiles = tiles; }
-  // The device matrix of the page, or of the form or pattern cell being run:
-  // pattern space is measured from it.
-  TPDFMatrix FPatternBaseMatrix = TPDFMatrix::Identity();
 
   // For the output devices that draw the page (render/OutputDevice.h).
   void SetPixelSize(int32_t width, int32_t height) {
@@ -326,7 +340,7 @@ class TPDFRenderer {
   // the pixel size is recorded into it instead.
   TPainterStart CanvasStart(TCanvas& canvas, TStream* emfPlus = nullptr) const;
   // Prepends the page's rotation (width and height after its swap) and the
-  // box's corner to FMatrix.
+  // box's corner to the device matrix.
   void PrependPageRotation(double llx, double lly, double width, double height, int32_t rotate);
   // The bytes the page's output in a vector format may still take.
   PDFLimits::TPageOutputBound& PageOutputBound() { return FPageOutputBound; }
@@ -428,7 +442,7 @@ class TPDFRenderer {
   TDrawnPage DrawnPage();
   TPDFObject* Resolve(TPDFObject* obj);
 
-  // Point through FMatrix.
+  // Point through the device matrix.
   TPDFPoint TransformPoint(double x, double y) const;
 
   // Optional content. A group is on unless the options' OCGStates hold its reference's
@@ -452,6 +466,17 @@ class TPDFRenderer {
   // The options, set by UseOptions; the resolution (DPI) as the page is
   // drawn.
   TRenderOptions FOptions;
+
+  TPDFLookupObjectEvent FOnResolve;
+  TPDFStreamEvent FOnBeforeStreamRead, FOnAfterStreamRead;
+
+  TPDFMatrix FMatrix = TPDFMatrix::Identity();  // see Matrix()
+  std::unique_ptr<TPagePainter> FPainter;  // see Painter()
+  // The device matrix the page's content started from.
+  TPDFMatrix FPageMatrix = TPDFMatrix::Identity();
+  // The device matrix of the page, or of the form or pattern cell being run:
+  // pattern space is measured from it.
+  TPDFMatrix FPatternBaseMatrix = TPDFMatrix::Identity();
 
   std::unique_ptr<TBitmap> FTargetBitmap;  // a cell renderer's cell
   std::vector<std::unique_ptr<TPattern>> FPatterns;
@@ -716,4 +741,11 @@ class TPDFRenderer {
   bool FStartUncoloured = false;  // the next run ignores colour operators
   uint32_t FCellBackground = 0xFFFFFF;  // what a cell is drawn over
   std::unique_ptr<TPattern> FUnlistedPattern;
+};
+
+// Lets a renderer's painter go when the scope ends; declared after the
+// canvas the painter draws on, it lets the painter go first.
+struct TPainterRelease {
+  TPDFRenderer& R;
+  ~TPainterRelease() { R.ReleasePainter(); }
 };

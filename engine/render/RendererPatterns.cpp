@@ -581,7 +581,7 @@ void TPDFRenderer::RenderCell(TPDFObject* object, TPDFIndRef* reference, double 
   const TPDFMatrix base =
       PrependMatrix({1, 0, 0, 1, -x0, -y0}, {double(w) / width, 0, 0, -double(h) / height, 0, double(h)});
   StartPainter(height, CanvasStart(canvas));
-  TPainterRelease release{FPainter};
+  TPainterRelease release{*this};
   DrawCellCopies(object, reference, base, x0, y0, width, height, pattern);
 }
 

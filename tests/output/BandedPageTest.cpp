@@ -236,7 +236,7 @@ TEST(BandedPage, ContentIsDecodedOnceForAllBands) {
     options.DPI = 144;
     renderer.UseOptions(options);
     std::map<const TPDFStream*, int> reads;
-    renderer.FOnBeforeStreamRead = [&](TPDFStream* stream, TPDFIndRef*) { ++reads[stream]; };
+    renderer.SetStreamReadHooks([&](TPDFStream* stream, TPDFIndRef*) { ++reads[stream]; }, nullptr);
     if (c.limit > 0) {
       EXPECT_EQ(renderer.KeepPageContent(c.limit), c.fits) << c.name;
     }

@@ -311,7 +311,7 @@ TEST_P(OutputDevices, WithoutItsTargetTheRenderGoesOnAndTheNextPageIsDrawn) {
   TPDFRenderer r(&Fonts);
   Targets bare;
   Render(r, bare, false);
-  EXPECT_EQ(r.FPainter, nullptr);
+  EXPECT_EQ(r.Painter(), nullptr);
   Targets targets;
   Render(r, targets, true);
   EXPECT_EQ(c.reached(r, targets), "");

@@ -448,7 +448,7 @@ TEST(PatternCells, LookupLoadsOncePerPageAndFindsShadings) {
   TPDFStream* content = store.NewStreamWith("/Pattern cs /P0 scn 0 0 10 10 re f /P0 scn 0 0 10 10 re f /S0 sh /Pattern cs /S0 scn 0 0 5 5 re f",
                                             Dict(store, "<< >>"));
   TPDFRenderer renderer;
-  renderer.FOnResolve = [content](TPDFIndRef*) -> TPDFObject* { return content; };
+  renderer.SetOnResolve([content](TPDFIndRef*) -> TPDFObject* { return content; });
   DrawOnBitmap(renderer, page);
   ASSERT_EQ(renderer.Patterns().size(), 2u);
   EXPECT_EQ(renderer.Patterns()[0]->Kind, TPattern::kKindAxialRamp);
@@ -470,9 +470,9 @@ TEST(PatternCells, PatternsInsideTheirOwnCells) {
   page->SetValue("Resources", resources);
   TPDFStream* content = store.NewStreamWith(self, Dict(store, "<< >>"));
   TPDFRenderer renderer;
-  renderer.FOnResolve = [&](TPDFIndRef* ref) -> TPDFObject* {
+  renderer.SetOnResolve([&](TPDFIndRef* ref) -> TPDFObject* {
     return ref->TargetNumber == 1 ? static_cast<TPDFObject*>(content) : cell;
-  };
+  });
   DrawOnBitmap(renderer, page);
   ASSERT_FALSE(renderer.Patterns().empty());
   ASSERT_TRUE(renderer.Patterns()[0]->CellPixels);
@@ -561,9 +561,9 @@ TEST(PatternTiles, ExternalRendererTileOfTheCellsDeviceSize) {
     TPDFRenderer renderer;
     // A painter whose back end draws tiles as the external renderer's does.
     std::vector<std::string> trace;
-    renderer.FPainter = std::make_unique<TPagePainter>();
-    renderer.FPainter->InstallBackend(kPainterExternalRenderer, MakeRecordingBackend(*renderer.FPainter, trace));
-    renderer.FOnResolve = [cell](TPDFIndRef*) -> TPDFObject* { return cell; };
+    renderer.UsePainter(std::make_unique<TPagePainter>());
+    renderer.Painter()->InstallBackend(kPainterExternalRenderer, MakeRecordingBackend(*renderer.Painter(), trace));
+    renderer.SetOnResolve([cell](TPDFIndRef*) -> TPDFObject* { return cell; });
     void* handle = &renderer;
     TExternalRendererTiles tiles;
     tiles.OvpR_renderer_tile_create = FakeTiles::Create;
@@ -596,7 +596,7 @@ TEST(PatternTiles, ExternalRendererTileOfTheCellsDeviceSize) {
     }
     EXPECT_EQ(handle, &renderer);
     // The run goes on with the matrix it had (the tile drew with its own).
-    EXPECT_EQ(renderer.FMatrix, (TPDFMatrix{2, 0, 0, 2, 0, 0}));
+    EXPECT_EQ(renderer.Matrix(), (TPDFMatrix{2, 0, 0, 2, 0, 0}));
   }
 }
 

@@ -45,14 +45,14 @@ class Document {
 // Runs the page with a recording painter, the device matrix the identity.
 struct Drawing {
   explicit Drawing(bool printing = false) {
-    R.FPainter = std::make_unique<TPagePainter>();
-    R.FPainter->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*R.FPainter, Trace));
-    R.FPainter->SetPrinting(printing, false);
+    R.UsePainter(std::make_unique<TPagePainter>());
+    R.Painter()->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*R.Painter(), Trace));
+    R.Painter()->SetPrinting(printing, false);
   }
   void Run(Document& doc) {
     Trace.clear();
-    R.FMatrix = R.FPageMatrix = TPDFMatrix::Identity();
-    R.RunContentStream(*R.FPainter, doc.Page, nullptr, {});
+    R.SetMatrix(TPDFMatrix::Identity());
+    R.RunContentStream(*R.Painter(), doc.Page, nullptr, {});
   }
   // Fill colours in painting order ("0000FF" is red, "808080" the page).
   std::string Fills() const {

@@ -356,14 +356,14 @@ TEST(RendererColour, BlendModesReachThePainter) {
       ASSERT_NE(dict, nullptr);
       std::vector<std::string> trace;
       TPDFRenderer r;
-      r.FPainter = std::make_unique<TPagePainter>();
-      r.FPainter->InstallBackend(backend, MakeRecordingBackend(*r.FPainter, trace));
+      r.UsePainter(std::make_unique<TPagePainter>());
+      r.Painter()->InstallBackend(backend, MakeRecordingBackend(*r.Painter(), trace));
       // The colour is set after gs on one back end, before it on the other.
       const std::string content = backend == kPainterGDIPlus ? "/Start gs /B gs 1 0 0 rg 0 0 1 1 re f"
                                                              : "/Start gs 1 0 0 rg /B gs 0 0 1 1 re f";
-      r.RunContentStream(*r.FPainter, dict, nullptr, content);
+      r.RunContentStream(*r.Painter(), dict, nullptr, content);
       int expected = code == 16 ? 0 : code == 17 ? 2 : code;  // Compatible is Normal; unknown keeps Screen
-      EXPECT_EQ(r.FPainter->GetBlendMode(), expected) << names[code] << " on back end " << int(backend);
+      EXPECT_EQ(r.Painter()->GetBlendMode(), expected) << names[code] << " on back end " << int(backend);
       EXPECT_EQ(r.ErrorText(), "");
     }
   }

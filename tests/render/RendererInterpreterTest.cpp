@@ -62,14 +62,14 @@ TEST(ContentTokenizer, SplitsContentIntoTokens) {
 class Interpreter : public ::testing::Test {
  protected:
   Interpreter() {
-    R.FPainter = std::make_unique<TPagePainter>();
-    R.FPainter->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*R.FPainter, Trace));
+    R.UsePainter(std::make_unique<TPagePainter>());
+    R.Painter()->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*R.Painter(), Trace));
     Dict = Store.NewDictionary();
   }
   void Run(const std::string& content, TPDFMatrix m = TPDFMatrix::Identity()) {
-    R.FMatrix = m;
+    R.SetMatrix(m);
     Trace.clear();
-    R.RunContentStream(*R.FPainter, Dict, nullptr, content);
+    R.RunContentStream(*R.Painter(), Dict, nullptr, content);
   }
   TPDFStructure Store;
   TPDFDictionary* Dict = nullptr;
@@ -85,7 +85,7 @@ TEST_F(Interpreter, PathsGoToThePainterThroughTheDeviceMatrix) {
       "BeginPath", L::Line("MoveTo", {0, 100}), L::Line("LineTo", {2, 98}),
       "Stroke stroke=000000 alpha 1 width 2"};
   EXPECT_EQ(Trace, expected);
-  EXPECT_EQ(R.FMatrix, (TPDFMatrix{2, 0, 0, -2, 0, 100}));  // Q put it back
+  EXPECT_EQ(R.Matrix(), (TPDFMatrix{2, 0, 0, -2, 0, 100}));  // Q put it back
 }
 
 TEST_F(Interpreter, PathOperatorsAndMissingOperands) {
@@ -143,17 +143,17 @@ TEST_F(Interpreter, LineWidthsAndDashes) {
   options.DPI = 144;
   R.UseOptions(options);
   Run("0 w 0 0 m 1 0 l S", {2, 0, 0, 2, 0, 0});
-  EXPECT_EQ(R.FPainter->GetLineWidth(), 1.0);
+  EXPECT_EQ(R.Painter()->GetLineWidth(), 1.0);
   Run("0 0 m 1 0 l S", {2, 0, 0, 2, 0, 0});
-  EXPECT_EQ(R.FPainter->GetLineWidth(), 2.0);
+  EXPECT_EQ(R.Painter()->GetLineWidth(), 2.0);
   // Wide lines keep their width (office files measure in EMU, 12700 a
   // point); a width past any page stops at a million pixels.
   Run("2000 w 0 0 m 1 0 l S");
-  EXPECT_EQ(R.FPainter->GetLineWidth(), 2000.0);
+  EXPECT_EQ(R.Painter()->GetLineWidth(), 2000.0);
   Run("12700 w 0 0 m 1 0 l S", {1 / 12700.0, 0, 0, 1 / 12700.0, 0, 0});
-  EXPECT_NEAR(R.FPainter->GetLineWidth(), 1.0, 1e-9);
+  EXPECT_NEAR(R.Painter()->GetLineWidth(), 1.0, 1e-9);
   Run("100000000000 w 0 0 m 1 0 l S");
-  EXPECT_EQ(R.FPainter->GetLineWidth(), double(1 << 20));
+  EXPECT_EQ(R.Painter()->GetLineWidth(), double(1 << 20));
 
   struct Case {
     std::string content;
@@ -167,13 +167,13 @@ TEST_F(Interpreter, LineWidthsAndDashes) {
   };
   for (const Case& c : cases) {
     Run(c.content + " 0 0 m 1 0 l S");
-    EXPECT_EQ(R.FPainter->GetGDIPlusDash(), c.dash) << c.content;
-    EXPECT_EQ(R.FPainter->GetGDIPlusDashOffset(), c.offset) << c.content;
+    EXPECT_EQ(R.Painter()->GetGDIPlusDash(), c.dash) << c.content;
+    EXPECT_EQ(R.Painter()->GetGDIPlusDashOffset(), c.offset) << c.content;
   }
   Run("1 J 2 j 4 M 0 0 m 1 0 l S");
-  EXPECT_EQ(R.FPainter->GetLineCap(), 1);
-  EXPECT_EQ(R.FPainter->GetLineJoin(), 2);
-  EXPECT_EQ(R.FPainter->GetMiterLimit(), 4.0);
+  EXPECT_EQ(R.Painter()->GetLineCap(), 1);
+  EXPECT_EQ(R.Painter()->GetLineJoin(), 2);
+  EXPECT_EQ(R.Painter()->GetMiterLimit(), 4.0);
 }
 
 TEST_F(Interpreter, SaveAndRestoreStayBalanced) {
@@ -185,7 +185,7 @@ TEST_F(Interpreter, SaveAndRestoreStayBalanced) {
   EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "RestoreState"), 150);
   ASSERT_GE(Trace.size(), 2u);
   EXPECT_EQ(Trace[Trace.size() - 2], L::Line("LineTo", {1, 1}));
-  EXPECT_EQ(R.FMatrix, TPDFMatrix::Identity());
+  EXPECT_EQ(R.Matrix(), TPDFMatrix::Identity());
   // A Q below the bottom keeps the state and reaches no painter; unbalanced
   // q's are undone at the end.
   Run("3 w Q 0 0 m 1 1 l S q 5 0 0 5 0 0 cm");
@@ -194,7 +194,7 @@ TEST_F(Interpreter, SaveAndRestoreStayBalanced) {
                                              "Stroke stroke=000000 alpha 1 width 3", "SaveState",
                                              "RestoreState"};
   EXPECT_EQ(Trace, expected);
-  EXPECT_EQ(R.FMatrix, TPDFMatrix::Identity());
+  EXPECT_EQ(R.Matrix(), TPDFMatrix::Identity());
 }
 
 TEST_F(Interpreter, CommentsDoNotRun) {
@@ -257,9 +257,9 @@ TEST_F(Interpreter, ErrorsStopTheRunAndKeepTheFirstText) {
       // Two nested runs in the middle of the page: one fails, then one goes well.
       calls = 1000;
       nestedFails = true;
-      R.RunContentStream(*R.FPainter, Dict, nullptr, "0 0 m");
+      R.RunContentStream(*R.Painter(), Dict, nullptr, "0 0 m");
       nestedFails = false;
-      R.RunContentStream(*R.FPainter, Dict, nullptr, "0 0 m");
+      R.RunContentStream(*R.Painter(), Dict, nullptr, "0 0 m");
     }
     return 0;
   });
@@ -304,7 +304,7 @@ TEST_F(Interpreter, BoundsStopTheRunAfterWhatCameBeforeAndNameThemselves) {
     EXPECT_EQ(std::count_if(Trace.begin(), Trace.end(), [](const std::string& t) { return t.rfind("Fill fill=", 0) == 0; }), 1)
         << c.bound;
     EXPECT_NE(R.ErrorText().find(c.bound), std::string::npos) << R.ErrorText();
-    EXPECT_EQ(R.FMatrix, TPDFMatrix::Identity());
+    EXPECT_EQ(R.Matrix(), TPDFMatrix::Identity());
   }
   // Just under the bounds the whole content runs.
   Run(repeated("q ", PDFLimits::kMaxSavedStates) + repeated("/Span BMC ", PDFLimits::kMaxMarkedContentDepth) +

@@ -72,8 +72,8 @@ class TextRenderer : public TPDFRenderer {
 class TextShow : public ::testing::Test {
  protected:
   TextShow() {
-    R.FPainter = std::make_unique<TPagePainter>();
-    R.FPainter->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*R.FPainter, Trace));
+    R.UsePainter(std::make_unique<TPagePainter>());
+    R.Painter()->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*R.Painter(), Trace));
     Dict = Store.NewDictionary();
     for (int i = 0; i < 256; ++i) {
       Widths[size_t(i)] = 500;
@@ -86,11 +86,11 @@ class TextShow : public ::testing::Test {
     R.Font.GlyphKeys = KeyOf.data();
   }
   void Run(const std::string& content) {
-    R.FMatrix = TPDFMatrix::Identity();
+    R.SetMatrix(TPDFMatrix::Identity());
     Trace.clear();
     Raster.Glyphs.clear();
-    R.FPainter->SetClipPending(false);  // the recording back end never takes a clip
-    R.RunContentStream(*R.FPainter, Dict, nullptr, content);
+    R.Painter()->SetClipPending(false);  // the recording back end never takes a clip
+    R.RunContentStream(*R.Painter(), Dict, nullptr, content);
   }
   std::vector<double> Xs() const {
     std::vector<double> xs;
@@ -157,8 +157,8 @@ TEST_F(TextShow, TextMatrixAndFontSizeScaleGlyphs) {
   R.Font.Widths = Widths.data();
   Trace.clear();
   Raster.Glyphs.clear();
-  R.FMatrix = {2, 0, 0, 2, 0, 0};
-  R.RunContentStream(*R.FPainter, Dict, nullptr, "BT /F 10 Tf 0 1 -1 0 50 60 Tm (AB) Tj ET");
+  R.SetMatrix({2, 0, 0, 2, 0, 0});
+  R.RunContentStream(*R.Painter(), Dict, nullptr, "BT /F 10 Tf 0 1 -1 0 50 60 Tm (AB) Tj ET");
   ASSERT_EQ(Raster.Glyphs.size(), 2u);
   EXPECT_DOUBLE_EQ(Raster.Glyphs[1].x, 100);
   EXPECT_DOUBLE_EQ(Raster.Glyphs[1].y, 130);

@@ -57,16 +57,16 @@ class Document {
 class Drawing {
  public:
   explicit Drawing(Document& doc) : D(doc) {
-    R.FPainter = std::make_unique<TPagePainter>();
-    R.FPainter->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*R.FPainter, Trace));
+    R.UsePainter(std::make_unique<TPagePainter>());
+    R.Painter()->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*R.Painter(), Trace));
     TRenderOptions options;
     options.OCGStates = doc.Doc.GetViewOCGStates();
     R.UseOptions(options);
   }
   void Run(const std::string& content) {
     Trace.clear();
-    R.FMatrix = TPDFMatrix::Identity();
-    R.RunContentStream(*R.FPainter, D.Page, nullptr, content);
+    R.SetMatrix(TPDFMatrix::Identity());
+    R.RunContentStream(*R.Painter(), D.Page, nullptr, content);
   }
   // The fills painted, by colour ("0000FF" is red).
   std::vector<std::string> Fills() const {
@@ -258,7 +258,7 @@ TEST(FormXObjects, StateAndResourcesAcrossTheForm) {
     if (line.rfind("Fill fill=", 0) == 0) fills.push_back(line.substr(0, line.find(" rule")));
   const std::vector<std::string> expected = {"Fill fill=FF0000 alpha 0.5", "Fill fill=00FF00 alpha 1"};
   EXPECT_EQ(fills, expected);
-  EXPECT_EQ(d.R.FMatrix, TPDFMatrix::Identity());
+  EXPECT_EQ(d.R.Matrix(), TPDFMatrix::Identity());
   EXPECT_EQ(d.R.ErrorText(), "");
   ASSERT_GE(d.Trace.size(), 8u);
   const std::vector<std::string> tail(d.Trace.end() - 8, d.Trace.end() - 2);
@@ -374,18 +374,18 @@ std::vector<std::string> Draw(Document& doc, uint8_t backend, const std::string&
   std::vector<std::string> trace;
   {
     TPDFRenderer r;
-    r.FPainter = std::make_unique<TPagePainter>();
+    r.UsePainter(std::make_unique<TPagePainter>());
     const bool cairo = backend == kPainterCairo;
-    r.FPainter->InstallBackend(backend, MakeRecordingBackend(*r.FPainter, trace));
-    if (cairo) r.FPainter->AttachCairo(FakeCairo(), kPageSurface, kPageContext);
-    else r.FPainter->AttachExternalRenderer(FakeExternalRenderer(), kPage);
-    r.RunContentStream(*r.FPainter, doc.Page, nullptr, content);
+    r.Painter()->InstallBackend(backend, MakeRecordingBackend(*r.Painter(), trace));
+    if (cairo) r.Painter()->AttachCairo(FakeCairo(), kPageSurface, kPageContext);
+    else r.Painter()->AttachExternalRenderer(FakeExternalRenderer(), kPage);
+    r.RunContentStream(*r.Painter(), doc.Page, nullptr, content);
     if (paints) {
       paints->clear();
       for (const std::string& line : trace)
         if (line.rfind("Fill fill=", 0) == 0) paints->push_back(line.substr(0, line.find(" rule")));
     }
-    r.FPainter.reset();  // its destruction frees what was attached
+    r.ReleasePainter();  // its destruction frees what was attached
   }
   return gLog;
 }
