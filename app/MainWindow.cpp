@@ -19,7 +19,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSet>
 #include <QSettings>
 #include <QStatusBar>
 #include <QThread>
@@ -76,7 +75,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   tipTimer_ = new QTimer(this);
   tipTimer_->setSingleShot(true);
   tipTimer_->setInterval(600);
-  connect(tipTimer_, &QTimer::timeout, this, &TMainWindow::OnTipTimer);
+  connect(tipTimer_, &QTimer::timeout, settingsAndShortcuts_.get(), &TSettingsAndShortcuts::OnTipTimer);
   auto* layout = new QVBoxLayout(background);
   layout->setContentsMargins(kPageAreaMargin, kPageAreaMargin, kPageAreaMargin, kPageAreaMargin);
   setCentralWidget(background);
@@ -357,8 +356,8 @@ void TMainWindow::BuildMenuBar() {
                                [this] { saveSendPrint_->SendAsEmailAttachment(); });
 
   QMenu* options = bar->addMenu(tr("&Options"));
-  AddCommand(options, tr("&General Settings..."), K(), &TMainWindow::GeneralSettings);
-  AddCommand(options, tr("&Hotkey Settings..."), K(), &TMainWindow::HotkeySettings);
+  AddCommand(options, tr("&General Settings..."), K(), [this] { settingsAndShortcuts_->GeneralSettings(); });
+  AddCommand(options, tr("&Hotkey Settings..."), K(), [this] { settingsAndShortcuts_->HotkeySettings(); });
   AddCommand(options, tr("Email Settings..."), K(), [this] { saveSendPrint_->EmailSettings(); });
   SilentModeItem = options->addAction(tr("Silent Mode"));
   SilentModeItem->setCheckable(true);
@@ -366,7 +365,7 @@ void TMainWindow::BuildMenuBar() {
 
   QMenu* tools = bar->addMenu(tr("&Tools"));
   SlideShowItem = AddCommand(tools, tr("&Slide Show"), K(), [this] { slideShow_->SlideShow(); });
-  AddCommand(tools, tr("&Associate PDF extension"), K(), &TMainWindow::AssociatePdfExtension);
+  AddCommand(tools, tr("&Associate PDF extension"), K(), [this] { settingsAndShortcuts_->AssociatePdfExtension(); });
 
   QMenu* window = bar->addMenu(tr("&Window"));
   menuBarItem_ = AddCommand(window, tr("&Menu Bar"), K(), &TMainWindow::ToggleMenuBar);
@@ -401,9 +400,10 @@ void TMainWindow::BuildMenuBar() {
       help->addSeparator();
       continue;
     }
-    connect(help->addAction(tr(caption)), &QAction::triggered, this, [this, t = target] { Launch(t); });
+    connect(help->addAction(tr(caption)), &QAction::triggered, this,
+            [this, t = target] { settingsAndShortcuts_->Launch(t); });
   }
-  AddCommand(help, tr("&About..."), K(), &TMainWindow::About);
+  AddCommand(help, tr("&About..."), K(), [this] { settingsAndShortcuts_->About(); });
 }
 
 void TMainWindow::BuildMenus() {
@@ -555,10 +555,10 @@ void TMainWindow::ApplySettingsToMenus() {
   MaximizeMainItem->setChecked(Settings.MaximizeMainWindow);
   MaximizePreviewItem->setChecked(Settings.MaximizePreviewWindow);
   ShowQuickSaveState();
-  if (!Settings.Keys.isEmpty() && Settings.Keys != kDefaultKeysText) ApplyShortcutKeys();
+  if (!Settings.Keys.isEmpty() && Settings.Keys != kDefaultKeysText) settingsAndShortcuts_->ApplyShortcutKeys();
   CropToolItem->setShortcut(ShortcutToKeySequence(Settings.CropToolKey));
   ApplyTrimToInkKey();
-  ApplyFindKey(Settings.Keys.isEmpty() ? kDefaultShortcuts : ParseKeys(Settings.Keys));
+  settingsAndShortcuts_->ApplyFindKey(Settings.Keys.isEmpty() ? kDefaultShortcuts : ParseKeys(Settings.Keys));
   if (OutlineItem) OutlineItem->setChecked(Settings.OutlinePanelShown);
   if (ThumbnailsItem) ThumbnailsItem->setChecked(Settings.ThumbnailsShown);
   for (int i = 0; i < 4; ++i) {
@@ -567,22 +567,7 @@ void TMainWindow::ApplySettingsToMenus() {
   if (FirstPageAloneItem) FirstPageAloneItem->setChecked(Settings.FirstPageAlone);
   NextPageItem->setShortcut(QKeySequence(Qt::Key_Space));
   PreviousPageItem->setShortcut(QKeySequence(Qt::Key_Backspace));
-  SyncViewKeys();
-}
-
-void TMainWindow::SyncViewKeys() {
-  QSet<QString> taken;
-  for (const QAction* action : findChildren<QAction*>()) {
-    if (ViewKeys.contains(action)) continue;
-    for (const QKeySequence& key : action->shortcuts()) taken << key.toString(QKeySequence::PortableText);
-  }
-  for (QAction* action : ViewKeys) {
-    QList<QKeySequence> keys;
-    for (const QString& text : action->data().toStringList()) {
-      if (!taken.contains(text)) keys << QKeySequence::fromString(text, QKeySequence::PortableText);
-    }
-    action->setShortcuts(keys);
-  }
+  settingsAndShortcuts_->SyncViewKeys();
 }
 
 void TMainWindow::BuildToolBar() {
@@ -655,7 +640,7 @@ void TMainWindow::BuildToolBar() {
   }
   emailButton_ = button(tr("Send to Email"), 33, [this] { saveSendPrint_->SendAsEmailAttachment(); });
   MainToolBar->addSeparator();
-  button(tr("General Settings"), 21, [this] { GeneralSettings(); });
+  button(tr("General Settings"), 21, [this] { settingsAndShortcuts_->GeneralSettings(); });
   button(tr("Exit"), 24, [this] { close(); });
   // The toolkit's button for the buttons that do not fit has no name of its own.
   if (auto* more = MainToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {

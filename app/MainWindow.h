@@ -3,8 +3,9 @@
 // settings it loads at start and saves when it closes. This class holds the
 // state the commands share; the commands themselves are in MainWindow*.cpp,
 // one file per job (pages, crop, slide show, settings), and in the
-// controllers it owns (zoom and layout, navigation, crop tool, saving,
-// sending and printing).
+// controllers it owns (zoom and layout, navigation, crop tool, copying and
+// text recognition, slide show and full screen, saving, sending and
+// printing, settings and shortcuts).
 #pragma once
 
 #include <QDateTime>
@@ -32,6 +33,7 @@
 #include "app/OpenDocument.h"
 #include "app/PageView.h"
 #include "app/SaveSendPrint.h"
+#include "app/SettingsAndShortcuts.h"
 #include "app/SettingsDialogHost.h"
 #include "app/SlideShowAndFullScreen.h"
 #include "app/SoundPlayer.h"
@@ -68,6 +70,7 @@ class TMainWindow : public QMainWindow,
                     private TSaveSendPrintHost,
                     private TCropCopyHost,
                     private TRecognitionHost,
+                    private TSettingsAndShortcutsHost,
                     private TWindowWidgets {
   Q_OBJECT
  public:
@@ -193,8 +196,6 @@ class TMainWindow : public QMainWindow,
   void ScrollOrTurn(Qt::Orientation orientation, int pixels);
   // The page number box of the toolbar: the page typed there is shown.
   void OnPageNumberEntered();
-  // Gives the view keys to their actions, except those the menus now hold.
-  void SyncViewKeys();
   void ToggleMenuBar();
   void ToggleToolBar();
   void ToggleStatusBar();
@@ -211,28 +212,13 @@ class TMainWindow : public QMainWindow,
   void OpenRecentFile(const QString& fileName);
 
   // Settings, shortcuts, tips, about box, association and launchers.
-  void GeneralSettings();
-  void HotkeySettings();
-  void About();
-  void AssociatePdfExtension();
-  void Launch(DesktopIntegration::TLauncher launcher);
-  // Opens an address with the desktop's opener (xdg-open, the address its
-  // one argument; the toolkit's own services where there is none); a
-  // failure is said in the status bar when the opener reports it.
-  void OpenWithDesktop(const QUrl& url);
-  // The Keys setting to the menu items, and a set of values to them.
-  void ApplyShortcutKeys();
-  void ApplyShortcuts(const TShortcutValues& values) override;
-  // The find item's shortcut: the user's FindKey, unless one of the other
-  // shortcuts the user gave holds that key.
-  void ApplyFindKey(const TShortcutValues& values);
-  // "Trim to ink"'s items take the user's TrimToInkKey (the context menu's
-  // only shows it).
-  void ApplyTrimToInkKey() override;
+  TSettingsAndShortcuts& SettingsAndShortcuts() const { return *settingsAndShortcuts_; }
+  // What the settings dialogs ask: the menu items' keys from a set of values,
+  // and "Trim to ink"'s items from the TrimToInkKey setting.
+  void ApplyShortcuts(const TShortcutValues& values) override { settingsAndShortcuts_->ApplyShortcuts(values); }
+  void ApplyTrimToInkKey() override { settingsAndShortcuts_->ApplyTrimToInkKey(); }
   // The Save button's image and the Save menu item's caption for the Quick Save setting.
   void ShowQuickSaveState() override;
-  void OnTipTimer();
-  void ShowTipsOfTheDay(int n);
 
   // The page's layout, fit, zoom and turn in the page area, and the commands
   // that change them (View > Fit Page, Zoom In, Rotate, Page Layout, ...).
@@ -489,4 +475,7 @@ class TMainWindow : public QMainWindow,
   std::unique_ptr<TSaveSendPrint> saveSendPrint_ =
       std::make_unique<TSaveSendPrint>(static_cast<TSaveSendPrintHost&>(*this), Settings, *document_, *crop_,
                                        *cropCopy_, *recognition_, *zoomLayout_);
+  std::unique_ptr<TSettingsAndShortcuts> settingsAndShortcuts_ = std::make_unique<TSettingsAndShortcuts>(
+      *this, static_cast<TSettingsDialogHost&>(*this), static_cast<TSettingsAndShortcutsHost&>(*this), Widgets(),
+      Settings, *dialogs_, *document_);
 };

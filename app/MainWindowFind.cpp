@@ -135,7 +135,7 @@ void TMainWindow::SetLinkPointer(bool hand) {
   if (LayoutView) LayoutView->viewport()->unsetCursor();
 }
 
-void TMainWindow::OpenAddress(const QUrl& url) { OpenWithDesktop(url); }
+void TMainWindow::OpenAddress(const QUrl& url) { settingsAndShortcuts_->OpenWithDesktop(url); }
 
 void TMainWindow::CropToInches(const QRectF& inches, int marginPixels) {
   const QRect area = InchesToShownPixels(inches)

@@ -188,10 +188,10 @@ void AccessibilityTest::dialogControlsHaveNamesAndDescriptions() {
   };
   w->ViewerSettingsToChange().AutoSaveFolder = dir_.filePath("out");
   const std::pair<const char*, std::function<void()>> commands[] = {
-      {"General Settings", [&] { w->GeneralSettings(); }},
-      {"Hotkey Settings", [&] { w->HotkeySettings(); }},
+      {"General Settings", [&] { w->SettingsAndShortcuts().GeneralSettings(); }},
+      {"Hotkey Settings", [&] { w->SettingsAndShortcuts().HotkeySettings(); }},
       {"Email Settings", [&] { w->SaveSendPrint().EmailSettings(); }},
-      {"About", [&] { w->About(); }},
+      {"About", [&] { w->SettingsAndShortcuts().About(); }},
       {"Adjust", [&] { w->CropCopy().CopyAsImageAndAdjust(); }},
       {"Save crop area of pages", [&] {
          w->Widgets().CropButton->trigger();

@@ -212,7 +212,7 @@ void CropTextFormsTest::menuAndSettingsDialogChooseTheForm() {
     f.CropTextFormCombo->setCurrentIndex(1);
     f.OnOk();
   };
-  w->GeneralSettings();
+  w->SettingsAndShortcuts().GeneralSettings();
   QCOMPARE(w->ViewerSettings().CropTextForm, 1);
   emit w->Widgets().PageMenu->aboutToShow();
   QVERIFY(w->Widgets().PageMenuTextFormItem(1)->isChecked());

@@ -235,7 +235,7 @@ void FindWindowTest::findKeyInTheHotkeySettings() {
       form.FindKey->setKeySequence(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
       form.OnOk();
     };
-    w->HotkeySettings();
+    w->SettingsAndShortcuts().HotkeySettings();
     QCOMPARE(w->Widgets().FindItem->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     w->close();
   }

@@ -173,7 +173,7 @@ void LanguagesTest::dialogAndMessagesSpeakTheDesktopLanguage() {
   // A dialog of the viewer's own.
   QString title;
   dialogs_->modal = [&](QDialog& d) { title = d.windowTitle(); };
-  w->GeneralSettings();
+  w->SettingsAndShortcuts().GeneralSettings();
   CheckSpeaks(title, "TSaveSettingsDialog", "General Settings");
   // An input box and the status bar's answer to a wrong value.
   dialogs_->answers = {QStringLiteral("0")};

@@ -315,7 +315,7 @@ void SettingsTest::hotkeyDialog() {
     f.HotKeys[12]->clear();
     f.OnOk();
   };
-  w->HotkeySettings();
+  w->SettingsAndShortcuts().HotkeySettings();
   QCOMPARE(w->SaveAsMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   QVERIFY(w->Widgets().SendToCorelItem->shortcut().isEmpty());
   QCOMPARE(w->Widgets().CopyAsTextItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -327,7 +327,7 @@ void SettingsTest::hotkeyDialog() {
     QCOMPARE(f.QuickSaveBox->text(),
              QStringLiteral("Enable Quick Save (bypassing save-as dialog when Ctrl+Shift+S is triggered)"));
   };
-  w->GeneralSettings();
+  w->SettingsAndShortcuts().GeneralSettings();
   w->close();
   QCOMPARE(QSettings(SettingsFile(), QSettings::IniFormat).value("Keys").toString(), w->ViewerSettings().Keys);
 }
@@ -400,7 +400,7 @@ void SettingsTest::generalSettingsDialog() {
     f.CRLFLineEndsBox->click();
     f.OnOk();
   };
-  w->GeneralSettings();
+  w->SettingsAndShortcuts().GeneralSettings();
   QVERIFY(w->ViewerSettings().QuickSaveEnabled);
   QVERIFY(w->ViewerSettings().CRLFLineEnds);
   QCOMPARE(w->SaveAsMenuItem()->text(), QStringLiteral("Quick &Save"));
@@ -417,7 +417,7 @@ void SettingsTest::generalSettingsDialog() {
     f.QuickSaveBox->click();
     f.reject();
   };
-  w->GeneralSettings();
+  w->SettingsAndShortcuts().GeneralSettings();
   QVERIFY(w->ViewerSettings().QuickSaveEnabled);
   w->close();
   QSettings stored(SettingsFile(), QSettings::IniFormat);
@@ -453,7 +453,7 @@ void SettingsTest::namingLength() {
     f.OnFileNamingLabel();
     f.reject();  // the length holds all the same
   };
-  w->GeneralSettings();
+  w->SettingsAndShortcuts().GeneralSettings();
   QCOMPARE(w->ViewerSettings().NamingLength, length);
 }
 
@@ -490,7 +490,7 @@ void SettingsTest::testSound() {
     QCOMPARE(player->LastPlayedMidiFile(), midi);
     f.reject();
   };
-  w->GeneralSettings();
+  w->SettingsAndShortcuts().GeneralSettings();
   // Closing the dialog stopped the sound and the player.
   QCOMPARE(player->calls.last(), QStringLiteral("cancel"));
   QVERIFY(player->LastPlayedMidiFile().isEmpty());
@@ -601,7 +601,7 @@ void SettingsTest::aboutBoxPictures() {
     }
     QCOMPARE(shown, QList<int>({-1, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 34, 34}));
   };
-  w->About();
+  w->SettingsAndShortcuts().About();
 }
 
 void SettingsTest::aboutBoxSaysTheLicence() {
@@ -622,7 +622,7 @@ void SettingsTest::aboutBoxSaysTheLicence() {
     for (QWidget* other : std::initializer_list<QWidget*>{f.VersionLabel, f.CopyrightLabel, f.ProductPicture, f.OkButton})
       QVERIFY(!licence->geometry().intersects(other->geometry()));
   };
-  w->About();
+  w->SettingsAndShortcuts().About();
 }
 
 // ---- The desktop ----
@@ -683,7 +683,7 @@ void SettingsTest::associationInAPrivateHome() {
   auto w = MakeWindow();
   const QString sample = QDir(w->TempFolder()).filePath("sample.pdf");
   QFile::remove(sample);
-  w->AssociatePdfExtension();
+  w->SettingsAndShortcuts().AssociatePdfExtension();
   QCOMPARE(dialogs_->messages, QStringList{"Velomira has been associated with .PDF extension now."});
   QVERIFY(QFileInfo::exists(sample));
   QVERIFY(Output("pdftotext", {sample, "-"}).contains(QStringLiteral("This is a sample PDF document.")));
@@ -751,7 +751,7 @@ void SettingsTest::associationFailuresChangeNothing() {
   const QString sample = QDir(w->TempFolder()).filePath("sample.pdf");
   QFile::remove(sample);
   qputenv("PATH", bin.toUtf8());
-  w->AssociatePdfExtension();
+  w->SettingsAndShortcuts().AssociatePdfExtension();
   qputenv("PATH", path_);
   QVERIFY(!QFileInfo::exists(sample));
   QCOMPARE(dialogs_->messages.size(), 1);
@@ -835,7 +835,7 @@ void SettingsTest::launchersSayWhenNothingStarted() {
   if (!opener.isEmpty()) QVERIFY(WriteScript(bin + "/xdg-open", opener));
   qputenv("PATH", bin.toUtf8());  // no desktop to fall back on
   auto w = MakeWindow();
-  w->Launch(DesktopIntegration::TLauncher::OtherProducts);
+  w->SettingsAndShortcuts().Launch(DesktopIntegration::TLauncher::OtherProducts);
   // Once the opener has ended and its answer is read, the status bar says what came of it.
   QTRY_VERIFY(std::all_of(w->ProgramRuns().Processes().begin(), w->ProgramRuns().Processes().end(),
                           [](const QPointer<QProcess>& p) { return p.isNull(); }));

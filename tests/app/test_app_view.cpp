@@ -308,7 +308,7 @@ void ViewTest::tipDoesNotShowBesideThePage() {
   // What the window shows over the page area, its background included.
   auto area = [&] { return w->Widgets().Background->grab(w->PageAreaWidget()->geometry()).toImage(); };
   const QImage plain = area();
-  w->ShowTipsOfTheDay(1);
+  w->SettingsAndShortcuts().ShowTipsOfTheDay(1);
   QVERIFY(!w->Widgets().Background->Tip.isNull());
   QCoreApplication::processEvents();
   // The page area keeps the plain gradient beside and below the page.
