@@ -341,14 +341,12 @@ void TMainWindow::BuildMenuBar() {
   // Each item's key is Ctrl+Alt and the letter of the product it stood for.
   const Qt::Key sendKeys[SendTo::kTargetCount] = {Qt::Key_W, Qt::Key_E, Qt::Key_P, Qt::Key_V,
                                                   Qt::Key_B, Qt::Key_A, Qt::Key_I, Qt::Key_C};
-  QPointer<QAction>* sendSlots[] = {&SendToWordItem,      &SendToExcelItem,       &SendToPowerPointItem,
-                                    &SendToVisioItem,     &SendToPublisherItem,   &SendToPhotoshopItem,
-                                    &SendToIllustratorItem, &SendToCorelItem};
+  static_assert(std::size(kSendTargetItems) == SendTo::kTargetCount);
   for (int target = 0; target < SendTo::kTargetCount; ++target) {
     QAction* item = send->addAction(QCoreApplication::translate("SendTo", SendTo::kTargets[target].caption));
     item->setShortcut(K(Qt::CTRL | Qt::ALT | sendKeys[target]));
     connect(item, &QAction::triggered, this, [this, target] { saveSendPrint_->SendToProgram(target); });
-    *sendSlots[target] = item;
+    this->*kSendTargetItems[target] = item;
   }
   // Named for the programs found on this machine each time it opens.
   connect(send, &QMenu::aboutToShow, this, [this] { saveSendPrint_->NameSendTargets(); });

@@ -18,10 +18,7 @@ void TMainWindow::ShowEmailProgram() {
 }
 
 QAction* TMainWindow::SendTargetMenuItem(int target) const {
-  const QPointer<QAction> items[SendTo::kTargetCount] = {SendToWordItem,      SendToExcelItem,     SendToPowerPointItem,
-                                                         SendToVisioItem,     SendToPublisherItem, SendToPhotoshopItem,
-                                                         SendToIllustratorItem, SendToCorelItem};
-  return target >= 0 && target < SendTo::kTargetCount ? items[target].data() : nullptr;
+  return target >= 0 && target < SendTo::kTargetCount ? (this->*kSendTargetItems[target]).data() : nullptr;
 }
 
 QAction* TMainWindow::SendTargetButton(int target) const {

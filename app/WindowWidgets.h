@@ -110,3 +110,10 @@ struct TWindowWidgets {
   // The page menu's text form item of form 0 to 2; null for another.
   QAction* PageMenuTextFormItem(int form) const { return form >= 0 && form < 3 ? PageMenuTextForms[form] : nullptr; }
 };
+
+// The Send menu's items, in the order of SendTo::kTargets: the one list that
+// building the menu and finding a target's item both go by.
+inline constexpr QPointer<QAction> TWindowWidgets::*kSendTargetItems[] = {
+    &TWindowWidgets::SendToWordItem,      &TWindowWidgets::SendToExcelItem,     &TWindowWidgets::SendToPowerPointItem,
+    &TWindowWidgets::SendToVisioItem,     &TWindowWidgets::SendToPublisherItem, &TWindowWidgets::SendToPhotoshopItem,
+    &TWindowWidgets::SendToIllustratorItem, &TWindowWidgets::SendToCorelItem};
