@@ -68,9 +68,9 @@ class TCropCopy {
   // Whether the text a text output of the crop area (or page) would write
   // is empty with nothing against reading it, so that it is to be recognised.
   bool TextToRecognise(bool inCropArea);
-  // Text leaves the viewer only through PutTextOnClipboard and the window's
-  // SaveTextFile: its lines end with LF, or CR LF when the settings ask
-  // (CRLFLineEnds), whatever the engine or the recognition gave.
+  // Text leaves the viewer only through PutTextOnClipboard and the save
+  // controller's SaveTextFile: its lines end with LF, or CR LF when the
+  // settings ask (CRLFLineEnds), whatever the engine or the recognition gave.
   void PutTextOnClipboard(const QString& text);
   QString WithChosenLineEnds(const QString& text) const;
   // The crop area (or, with the tool off, the page) rendered at dpi, turned like

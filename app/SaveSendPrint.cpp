@@ -263,6 +263,8 @@ void TSaveSendPrint::NameSendTargets() {
 
 namespace {
 
+// What write puts on the device, to a new file renamed over fileName when
+// complete; false with the reason in error.
 bool SaveWhole(const QString& fileName, const std::function<bool(QIODevice&)>& write, QString& error) {
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit()) {
@@ -273,6 +275,11 @@ bool SaveWhole(const QString& fileName, const std::function<bool(QIODevice&)>& w
     return false;
   }
   return true;
+}
+
+// Bytes as they are, the same way.
+bool SaveBytes(const QString& fileName, const QByteArray& bytes, QString& error) {
+  return SaveWhole(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
 }
 
 // What saving recognised text says: that it was recognised, or that none was
@@ -298,7 +305,7 @@ bool SavePdfBytes(const QString& fileName, const QByteArray& pdf, QString& error
     error = TSaveSendPrint::tr("The crop area could not be written as PDF.");
     return false;
   }
-  return SaveWhole(fileName, [&](QIODevice& d) { return d.write(pdf) == pdf.size(); }, error);
+  return SaveBytes(fileName, pdf, error);
 }
 // What a Save As that wrote name says in the status bar.
 QString SavedMessage(const QString& name) { return TSaveSendPrint::tr("Saved %1.").arg(QFileInfo(name).fileName()); }
@@ -327,11 +334,7 @@ void TakeTypeFromTypedExtension(int& k, QString& name) {
 }  // namespace
 
 bool TSaveSendPrint::SaveTextFile(const QString& fileName, const QString& text, QString& error) {
-  return SaveBytesFile(fileName, copy_.WithChosenLineEnds(text).toUtf8(), error);
-}
-
-bool TSaveSendPrint::SaveBytesFile(const QString& fileName, const QByteArray& bytes, QString& error) {
-  return SaveWhole(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
+  return SaveBytes(fileName, copy_.WithChosenLineEnds(text).toUtf8(), error);
 }
 
 bool TSaveSendPrint::WriteCropAreaText(const QString& fileName, QString& error) {
@@ -928,7 +931,7 @@ void TSaveSendPrint::SaveCropAreaOfPages() {
                          if (k == 1)
                            written = SaveTextFile(name, CropGeometry::TrimControls(page.Text), error);
                          else if (IsVectorFormatIndex(k))
-                           written = SaveBytesFile(name, page.Bytes, error);
+                           written = SaveBytes(name, page.Bytes, error);
                          else
                            written = WriteImageFile(page.Image, k, name, error);
                          if (!written) QFile::remove(name);

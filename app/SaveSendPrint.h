@@ -180,10 +180,9 @@ class TSaveSendPrint {
   bool QuickSaveFolderReady(QString& folder);
   QString QuickSaveFileName(const QString& folder, int k, int pageNumber, const std::function<QString()>& areaText);
   bool TakeFreeFileName(QString& name, QString& error);
-  // A picture in format index k (2 JPEG, 3 GIF, 4 PNG, 5 BMP, 9 TIFF), and
-  // bytes as they are, to a new file renamed over fileName when complete.
+  // A picture in format index k (2 JPEG, 3 GIF, 4 PNG, 5 BMP, 9 TIFF) to a
+  // new file renamed over fileName when complete.
   bool WriteImageFile(const QImage& image, int k, const QString& fileName, QString& error);
-  bool SaveBytesFile(const QString& fileName, const QByteArray& bytes, QString& error);
   // A message box over the window, titled with the program's name.
   void Say(const QString& text);
   // A new file of the extension in the private temporary folder for
